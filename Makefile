@@ -1,0 +1,74 @@
+# Entry points:
+#   make test                          every test (installs what is missing)
+#   make image KERNEL=<file> [O=<dir>] boot image from a kernel image
+#   make image STREAM=<file.lzma> [O=<dir>]
+#   make boot [KERNEL=<file> | IMAGE=<file.elf>]   build and boot on the emulated board
+
+SHELL := /bin/bash
+BUILD ?= build
+HOST_BUILD := $(BUILD)/host
+TARGET_BUILD := $(BUILD)/target
+JOBS ?= $(shell nproc)
+
+CROSS ?= mips-linux-gnu-
+TARGET_CXX := $(CROSS)g++
+TARGET_CC := $(CROSS)gcc
+TARGET_NM := $(CROSS)nm
+LZMA_SDK_DIR ?= /usr/include/lzma
+
+# MIPS32r2 big-endian for the 74Kc; freestanding, non-PIC, nothing gp-relative, nothing that
+# needs a library or a table of addresses in the image.
+TARGET_COMMON := -EB -march=mips32r2 -mtune=74kc -msoft-float -mno-abicalls -fno-pic -G0 \
+  -O2 -ffreestanding -fno-common -fno-stack-protector -fno-jump-tables \
+  -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables \
+  -ffunction-sections -Wall -Wextra -Werror -I.
+TARGET_CXXFLAGS := $(TARGET_COMMON) -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+  -fno-use-cxa-atexit
+TARGET_CFLAGS := $(TARGET_COMMON) -std=gnu99 -D_LZMA_PROB32 -Wno-error
+TARGET_ASFLAGS := -EB -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0 -I.
+
+LOADER_CXX_SOURCES := \
+  console/uart.cpp console/console_write.cpp console/format_number.cpp console/lp_print.cpp \
+  console/printf.cpp
+LOADER_C_SOURCES :=
+LOADER_ASM_SOURCES :=
+
+LOADER_OBJECTS := $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) \
+  $(LOADER_C_SOURCES:%.c=$(TARGET_BUILD)/%.o) $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o)
+
+.PHONY: all deps target check-target host test clean
+all: target host
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(TARGET_BUILD)/%.o: %.cpp | deps
+	@mkdir -p $(dir $@)
+	$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
+
+$(TARGET_BUILD)/%.o: %.S | deps
+	@mkdir -p $(dir $@)
+	$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
+
+$(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c | deps
+	@mkdir -p $(dir $@)
+	$(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
+
+target: $(LOADER_OBJECTS)
+
+# Every symbol that a loader object needs must be defined by the loader itself: by another of its
+# objects or by its link script.
+check-target: target
+	@bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S $(LOADER_OBJECTS)
+
+host: | deps
+	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(HOST_BUILD) -j $(JOBS)
+
+test: check-target host
+	@cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)
+
+-include $(shell find $(TARGET_BUILD) -name '*.d' 2>/dev/null)

@@ -1,0 +1,34 @@
+/* The chosen constants of the build. Everything else in the memory layout follows from these and
+ * from the image's size, and is computed by the link (image/loader.ld.S).
+ *
+ * This file is read by C++, by the assembler and by the link script's preprocessor, so the values
+ * are plain macros; C++ code uses the constexpr names below. */
+#ifndef IMAGE_CONSTANTS_H
+#define IMAGE_CONSTANTS_H
+
+#define LOADER_LOAD_ADDRESS     0x80060000
+#define LOADER_RUN_ADDRESS      0x81800000
+#define LOADER_UART_BASE        0xB8020000
+#define LOADER_CACHE_LINE_SIZE  32
+#define LOADER_STACK_SIZE       0x2000
+#define LOADER_VARIABLES_SIZE   32
+#define LOADER_STACK_RESERVE    16
+
+#if defined(__cplusplus)
+#include <stdint.h>
+
+constexpr uint32_t LOAD_ADDRESS = LOADER_LOAD_ADDRESS;
+constexpr uint32_t RUN_ADDRESS = LOADER_RUN_ADDRESS;
+constexpr uint32_t MAX_KERNEL_SIZE = RUN_ADDRESS - LOAD_ADDRESS;
+constexpr uint32_t UART_BASE = LOADER_UART_BASE;
+constexpr uint32_t CACHE_LINE_SIZE = LOADER_CACHE_LINE_SIZE;
+constexpr uint32_t STACK_SIZE = LOADER_STACK_SIZE;
+constexpr uint32_t VARIABLES_SIZE = LOADER_VARIABLES_SIZE;
+// The stack pointer starts this many bytes below STACK_TOP; the bytes above it are never written.
+constexpr uint32_t STACK_RESERVE = LOADER_STACK_RESERVE;
+
+static_assert(MAX_KERNEL_SIZE == 0x017A0000, "load and run address give the kernel's limit");
+static_assert(RUN_ADDRESS % CACHE_LINE_SIZE == 0, "the copy starts on a cache line");
+#endif
+
+#endif
