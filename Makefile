@@ -18,7 +18,7 @@ LZMA_SDK_DIR ?= /usr/include/lzma
 
 # MIPS32r2 big-endian for the 74Kc; freestanding, non-PIC, nothing gp-relative, nothing that
 # needs a library or a table of addresses in the image.
-TARGET_COMMON := -EB -march=mips32r2 -mtune=74kc -msoft-float -mno-abicalls -fno-pic -G0 \
+TARGET_COMMON := -isystem platform/mips/include -EB -march=mips32r2 -mtune=74kc -msoft-float -mno-abicalls -fno-pic -G0 \
   -O2 -ffreestanding -fno-common -fno-stack-protector -fno-jump-tables \
   -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables \
   -ffunction-sections -Wall -Wextra -Werror -I.
@@ -27,14 +27,11 @@ TARGET_CXXFLAGS := $(TARGET_COMMON) -std=c++20 -fno-exceptions -fno-rtti -fno-th
 TARGET_CFLAGS := $(TARGET_COMMON) -std=gnu99 -D_LZMA_PROB32 -Wno-error
 TARGET_ASFLAGS := -EB -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0 -I.
 
-LOADER_CXX_SOURCES := \
-  console/uart.cpp console/console_write.cpp console/format_number.cpp console/lp_print.cpp \
-  console/printf.cpp
-LOADER_C_SOURCES :=
-LOADER_ASM_SOURCES :=
-
-LOADER_OBJECTS := $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) \
-  $(LOADER_C_SOURCES:%.c=$(TARGET_BUILD)/%.o) $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o)
+# The loader is what lies in startup/, console/, boot/ and platform/mips/, and the SDK's decoder.
+LOADER_CXX_SOURCES := $(sort $(wildcard console/*.cpp boot/*.cpp platform/mips/*.cpp))
+LOADER_ASM_SOURCES := $(sort $(wildcard startup/*.S))
+LOADER_OBJECTS := $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o) \
+  $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) $(TARGET_BUILD)/lzma/LzmaDec.o
 
 .PHONY: all deps target check-target host test clean
 all: target host
