@@ -1,27 +1,39 @@
 #include <gtest/gtest.h>
 
 #include "console/uart.h"
-#include "image/constants.h"
 #include "platform/host/machine.h"
+#include "tests/console/uart_events.h"
 
-using platform::host::Event;
-using platform::host::Op;
+using console_test::putc_events;
+using platform::host::machine;
+using platform::host::reset;
 
-TEST(UartPutc, WaitsBeforeAndAfterTheStore)
+namespace {
+
+// k busy reads before the store and m after it give k + 1 loads, one store and m + 1 loads; a
+// long wait has no time-out.
+TEST(UartPutc, WaitsOnTheHoldingRegisterBeforeAndAfterTheStore)
 {
     struct Case {
-        unsigned busy_before, busy_after;
+        unsigned k, m;
     };
-    for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{3, 2}}) {
-        platform::host::reset(c.busy_before, c.busy_after);
+    for (Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{3, 2}, Case{2, 7}, Case{5000, 5000}}) {
+        reset(c.k, c.m);
         uart_putc('A');
-        std::vector<Event> expected;
-        for (unsigned i = 0; i <= c.busy_before; ++i)
-            expected.push_back({Op::load, UART_BASE + 0x14, i < c.busy_before ? 0xDFu : 0x60u});
-        expected.push_back({Op::store, UART_BASE, 'A'});
-        for (unsigned i = 0; i <= c.busy_after; ++i)
-            expected.push_back({Op::load, UART_BASE + 0x14, i < c.busy_after ? 0xDFu : 0x60u});
-        EXPECT_EQ(platform::host::machine().events, expected)
-            << "busy " << c.busy_before << " before, " << c.busy_after << " after";
+        EXPECT_EQ(machine().events, putc_events({'A'}, c.k, c.m)) << "k " << c.k << ", m " << c.m;
+        EXPECT_EQ(machine().uart.line, "A");
     }
 }
+
+// The word is stored as it comes: no masking of a sign-extended character.
+TEST(UartPutc, StoresTheWordUnmasked)
+{
+    for (int32_t character : {0x00, 0x7F, -128, -1, -118}) {
+        reset();
+        uart_putc(character);
+        EXPECT_EQ(machine().events, putc_events({static_cast<uint32_t>(character)}, 0, 0))
+            << "character " << character;
+    }
+}
+
+} // namespace
