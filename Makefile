@@ -18,7 +18,7 @@ LZMA_SDK_DIR ?= /usr/include/lzma
 
 # MIPS32r2 big-endian for the 74Kc; freestanding, non-PIC, nothing gp-relative, nothing that
 # needs a library or a table of addresses in the image.
-TARGET_COMMON := -isystem platform/mips/include -EB -march=mips32r2 -mtune=74kc -msoft-float -mno-abicalls -fno-pic -G0 \
+TARGET_COMMON := -isystem platform/mips/include -EB -march=mips32r2 -mtune=74kc -msoft-float -mno-abicalls -fno-pic -G0 -g \
   -O2 -ffreestanding -fno-common -fno-stack-protector -fno-jump-tables \
   -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-unwind-tables \
   -ffunction-sections -Wall -Wextra -Werror -I.
@@ -33,7 +33,12 @@ LOADER_ASM_SOURCES := $(sort $(wildcard startup/*.S))
 LOADER_OBJECTS := $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o) \
   $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) $(TARGET_BUILD)/lzma/LzmaDec.o
 
-.PHONY: all deps target check-target host test clean
+LINK_SCRIPT := $(TARGET_BUILD)/loader.ld
+O ?= $(BUILD)/image
+
+HOST_TOOLS := compress wrap_elf
+
+.PHONY: all deps target check-target host host-configure host-tools test clean image
 all: target host
 
 deps:
@@ -41,15 +46,19 @@ deps:
 
 $(TARGET_BUILD)/%.o: %.cpp | deps
 	@mkdir -p $(dir $@)
-	$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
+	@echo "  CXX   $<"; $(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
 
 $(TARGET_BUILD)/%.o: %.S | deps
 	@mkdir -p $(dir $@)
-	$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
+	@echo "  AS    $<"; $(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
 
 $(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c | deps
 	@mkdir -p $(dir $@)
-	$(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
+	@echo "  CC    $<"; $(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
+
+# The decoding step is the one loader source that sees the SDK's header, with the SDK's own
+# build of 32-bit cells.
+$(TARGET_BUILD)/boot/decode.o: TARGET_CXXFLAGS += -D_LZMA_PROB32 -idirafter $(LZMA_SDK_DIR)
 
 target: $(LOADER_OBJECTS)
 
@@ -58,8 +67,25 @@ target: $(LOADER_OBJECTS)
 check-target: target
 	@bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S $(LOADER_OBJECTS)
 
-host: | deps
+# -undef: the target compiler predefines `mips`, a word the link script needs.
+$(LINK_SCRIPT): image/loader.ld.S image/constants.h | deps
+	@mkdir -p $(dir $@)
+	$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
+
+image: target host-tools $(LINK_SCRIPT)
+	@TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) LOADER_OBJECTS="$(LOADER_OBJECTS)" \
+	  CROSS=$(CROSS) bash image/build_image.sh \
+	  $(if $(STREAM),--stream "$(STREAM)",--kernel "$(KERNEL)") --out "$(O)"
+
+host-configure: | deps
 	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Only the programs that an image build and a boot need.
+host-tools: host-configure
+	@set -o pipefail; cmake --build $(HOST_BUILD) -j $(JOBS) --target $(HOST_TOOLS) \
+	  | { grep -v -E '^\[|^Consolidate' || true; }
+
+host: host-configure
 	@cmake --build $(HOST_BUILD) -j $(JOBS)
 
 test: check-target host

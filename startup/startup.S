@@ -1,0 +1,109 @@
+/* The loader's entry: the boot firmware jumps to the image's first byte, wherever it placed the
+ * image. Until the jump at the end this runs at that load address, so it uses registers only and
+ * branches relative to the program counter; absolute addresses serve only as data. */
+
+#include "image/constants.h"
+
+#define CP0_WATCHLO  $18
+#define CP0_WATCHHI  $19
+#define CP0_CAUSE    $13
+#define CP0_STATUS   $12
+#define CP0_CONFIG   $16
+#define CP0_COUNT    $9
+#define CP0_COMPARE  $11
+
+#define STATUS_CU0   0x10000000
+#define STATUS_LOW5  0x0000001f   /* IE, EXL, ERL, KSU */
+#define CONFIG_K0_WB 3            /* cacheable, non-coherent, write-back, write-allocate */
+
+#define HIT_WRITEBACK_INV_D 0x15
+#define HIT_INVALIDATE_I    0x10
+
+	.set	noreorder
+	.set	noat
+
+	.section .text.entry, "ax", @progbits
+	.align	2
+	.globl	startup
+	.type	startup, @function
+startup:
+	/* No watchpoint or pending software interrupt may fire while the image moves. */
+	mtc0	$zero, CP0_WATCHLO, 0
+	mtc0	$zero, CP0_WATCHHI, 0
+	mtc0	$zero, CP0_CAUSE, 0
+
+	/* Kernel mode, interrupts off, no exception or error level; BEV and the mask kept. */
+	mfc0	$t0, CP0_STATUS, 0
+	li	$t1, STATUS_CU0 | STATUS_LOW5
+	or	$t0, $t0, $t1
+	xori	$t0, $t0, STATUS_LOW5
+	mtc0	$t0, CP0_STATUS, 0
+	ehb
+
+	/* kseg0 cached write-back: the copy and everything after it run through the cache. */
+	mfc0	$t0, CP0_CONFIG, 0
+	li	$t1, 0xfffffff8
+	and	$t0, $t0, $t1
+	ori	$t0, $t0, CONFIG_K0_WB
+	mtc0	$t0, CP0_CONFIG, 0
+	nop
+
+	mtc0	$zero, CP0_COUNT, 0
+	mtc0	$zero, CP0_COMPARE, 0
+	ehb
+
+	/* relocation_delta = where this runs - where it was linked to run. */
+	bal	1f
+	 nop
+1:	la	$t1, 1b
+	subu	$t2, $ra, $t1
+	beqz	$t2, clear_variables
+	 nop
+
+	/* Ascending word copy to RUN_ADDRESS. The image at its load address ends below
+	 * RUN_ADDRESS, so no word is overwritten before it is read. */
+	la	$t3, startup			/* destination: RUN_ADDRESS */
+	addu	$t4, $t3, $t2			/* source: the image's actual first byte */
+	la	$t5, BSS_START
+copy_word:
+	lw	$t6, 0($t4)
+	sw	$t6, 0($t3)
+	addiu	$t4, $t4, 4
+	addiu	$t3, $t3, 4
+	slt	$t7, $t3, $t5
+	bnez	$t7, copy_word
+	 nop
+
+	/* The copy was written through the data cache and will be fetched as instructions. */
+	la	$t3, startup
+	li	$t7, ~(LOADER_CACHE_LINE_SIZE - 1)
+	and	$t3, $t3, $t7
+	and	$t5, $t5, $t7
+maintain_line:
+	beq	$t3, $t5, copy_done
+	 nop
+	cache	HIT_WRITEBACK_INV_D, 0($t3)
+	cache	HIT_INVALIDATE_I, 0($t3)
+	b	maintain_line
+	 addiu	$t3, $t3, LOADER_CACHE_LINE_SIZE
+copy_done:
+	sync
+
+clear_variables:
+	la	$t3, BSS_START
+	la	$t5, BSS_END
+clear_word:
+	beq	$t3, $t5, set_stack
+	 nop
+	sw	$zero, 0($t3)
+	b	clear_word
+	 addiu	$t3, $t3, 4
+
+set_stack:
+	la	$sp, STACK_TOP - LOADER_STACK_RESERVE
+
+	/* Absolute: this is the jump that carries execution into the copy. */
+	la	$t0, boot_kernel
+	jr	$t0
+	 nop
+	.size	startup, . - startup
