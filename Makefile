@@ -34,6 +34,7 @@ LOADER_OBJECTS := $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o) \
   $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) $(TARGET_BUILD)/lzma/LzmaDec.o
 
 LINK_SCRIPT := $(TARGET_BUILD)/loader.ld
+IMAGE_ENV := $(TARGET_BUILD)/image.env
 O ?= $(BUILD)/image
 
 HOST_TOOLS := compress wrap_elf
@@ -64,8 +65,13 @@ target: $(LOADER_OBJECTS)
 
 # Every symbol that a loader object needs must be defined by the loader itself: by another of its
 # objects or by its link script.
-check-target: target
+check-target: target $(IMAGE_ENV)
 	@bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S $(LOADER_OBJECTS)
+
+# What an image build needs of the target build, for the tests that build images.
+$(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT)
+	@printf '%s\n' "LINK_SCRIPT=$(abspath $(LINK_SCRIPT))" \
+	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "CROSS=$(CROSS)" > $@
 
 # -undef: the target compiler predefines `mips`, a word the link script needs.
 $(LINK_SCRIPT): image/loader.ld.S image/constants.h | deps
@@ -78,7 +84,8 @@ image: target host-tools $(LINK_SCRIPT)
 	  $(if $(STREAM),--stream "$(STREAM)",--kernel "$(KERNEL)") --out "$(O)"
 
 host-configure: | deps
-	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLOADER_TARGET_DIR=$(abspath $(TARGET_BUILD)) >/dev/null
 
 # Only the programs that an image build and a boot need.
 host-tools: host-configure

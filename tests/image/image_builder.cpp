@@ -1,0 +1,49 @@
+#include "image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+const std::map<std::string, std::string>& target_build()
+{
+    static const std::map<std::string, std::string> settings = [] {
+        std::map<std::string, std::string> s;
+        std::ifstream in(IMAGE_ENV_PATH);
+        if (!in)
+            ADD_FAILURE() << IMAGE_ENV_PATH << " is missing: run `make check-target` first";
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos)
+                s[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return s;
+    }();
+    return settings;
+}
+
+ImageBuild build_image(const std::string& kind, const std::string& input, const std::string& out_dir)
+{
+    const auto& t = target_build();
+    std::vector<std::string> args = {
+        std::string("TOOLS=") + IMAGE_TOOLS_DIR,
+        "LINK_SCRIPT=" + t.at("LINK_SCRIPT"),
+        "LOADER_OBJECTS=" + t.at("LOADER_OBJECTS"),
+        "CROSS=" + t.at("CROSS"),
+        "bash", BUILD_IMAGE_SCRIPT, kind, input, "--out", out_dir,
+    };
+    ImageBuild b{run_process("/usr/bin/env", args), out_dir + "/loader.elf", out_dir + "/loader.bin",
+                 out_dir + "/loader.debug.elf", out_dir + "/loader.map"};
+    return b;
+}
+
+uint32_t symbol_value(const std::string& elf, const std::string& name)
+{
+    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS") + "nm", elf});
+    std::istringstream lines(nm.out);
+    for (std::string value, type, symbol; lines >> value >> type >> symbol;)
+        if (symbol == name)
+            return static_cast<uint32_t>(std::stoull(value.substr(value.size() - 8), nullptr, 16));
+    ADD_FAILURE() << name << " not found in " << elf;
+    return 0;
+}

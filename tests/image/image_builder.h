@@ -1,0 +1,22 @@
+// Runs the image build (image/build_image.sh) the way `make image` does, for tests that need
+// images: it takes the target build's objects and link script from its image.env.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tool_process.h"
+
+struct ImageBuild {
+    ToolRun run;
+    std::string elf, bin, debug_elf, map; // the outputs' paths in the output folder
+};
+
+// `kind` is "--kernel" or "--stream".
+ImageBuild build_image(const std::string& kind, const std::string& input, const std::string& out_dir);
+
+// The value of a symbol of a linked file, through the cross nm (0 and a failure if absent).
+uint32_t symbol_value(const std::string& elf, const std::string& name);
+
+// The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS).
+const std::map<std::string, std::string>& target_build();
