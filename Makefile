@@ -3,6 +3,7 @@
 #   make image KERNEL=<file> [O=<dir>] boot image from a kernel image
 #   make image STREAM=<file.lzma> [O=<dir>]
 #   make boot [KERNEL=<file> | IMAGE=<file.elf>]   build and boot on the emulated board
+#   make fuzz [FUZZ_SECONDS=N] | make fuzz-smoke   host fuzzing (fuzz/Makefile)
 
 SHELL := /bin/bash
 BUILD ?= build
@@ -37,9 +38,15 @@ LINK_SCRIPT := $(TARGET_BUILD)/loader.ld
 IMAGE_ENV := $(TARGET_BUILD)/image.env
 O ?= $(BUILD)/image
 
-HOST_TOOLS := compress wrap_elf
+HOST_TOOLS := compress wrap_elf run_board
+# How far `make boot` follows the kernel after the hand-off, to show what it prints.
+FOLLOW ?= 20000000
 
-.PHONY: all deps target check-target host host-configure host-tools test clean image
+include board/sample_kernel/build.mk
+# Without KERNEL or STREAM, images are built for the bundled sample kernel.
+IMAGE_INPUT = $(if $(STREAM),--stream "$(STREAM)",--kernel "$(or $(KERNEL),$(SAMPLE_KERNEL_BIN))")
+
+.PHONY: all deps target check-target host host-configure host-tools test clean image boot
 all: target host
 
 deps:
@@ -78,10 +85,15 @@ $(LINK_SCRIPT): image/loader.ld.S image/constants.h | deps
 	@mkdir -p $(dir $@)
 	$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
 
-image: target host-tools $(LINK_SCRIPT)
+image: target host-tools $(LINK_SCRIPT) $(if $(KERNEL)$(STREAM),,$(SAMPLE_KERNEL_BIN))
 	@TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) LOADER_OBJECTS="$(LOADER_OBJECTS)" \
-	  CROSS=$(CROSS) bash image/build_image.sh \
-	  $(if $(STREAM),--stream "$(STREAM)",--kernel "$(KERNEL)") --out "$(O)"
+	  CROSS=$(CROSS) bash image/build_image.sh $(IMAGE_INPUT) --out "$(O)"
+
+# Boots IMAGE, or the image built from KERNEL or STREAM (default: the sample kernel), on the
+# emulated board: the console as a terminal shows it, then a summary.
+boot: $(if $(IMAGE),host-tools,image)
+	@echo "---- booting $(or $(IMAGE),$(O)/loader.elf) on the emulated board ----"
+	@$(HOST_BUILD)/board/run_board "$(or $(IMAGE),$(O)/loader.elf)" --follow $(FOLLOW) $(BOARD_FLAGS)
 
 host-configure: | deps
 	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -100,5 +112,11 @@ test: check-target host
 
 clean:
 	rm -rf $(BUILD)
+
+# Host fuzzing of the decoding step and the formatting engine (clang, libFuzzer); fails on any
+# finding. FUZZ_SECONDS=N per fuzzer for `fuzz` (default 60); `fuzz-smoke` runs about 20 s each.
+.PHONY: fuzz fuzz-smoke
+fuzz fuzz-smoke: | deps
+	@$(MAKE) --no-print-directory -f fuzz/Makefile $@ BUILD=$(BUILD) -j $(JOBS)
 
 -include $(shell find $(TARGET_BUILD) -name '*.d' 2>/dev/null)

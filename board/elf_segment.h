@@ -1,0 +1,25 @@
+#pragma once
+
+// The one loadable segment of an ELF32 big-endian MIPS executable: all the board needs of the
+// boot image file.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace board {
+
+struct LoadSegment {
+    uint32_t virtual_address = 0;
+    uint32_t memory_size = 0;
+    std::vector<uint8_t> bytes; // the file's part; zeros follow it up to memory_size
+};
+
+// Throws BoardError, naming `name`, unless the file is ELF32, big-endian, EM_MIPS, with exactly
+// one PT_LOAD whose file part lies within the file.
+LoadSegment read_load_segment(std::span<const uint8_t> file, const std::string& name);
+
+std::vector<uint8_t> read_file(const std::string& path);
+
+} // namespace board

@@ -1,0 +1,47 @@
+# The sample kernel: a small program of ours that stands in for a real kernel. Entered at its
+# first byte, it prints the argument registers and stack pointer it was entered with and a
+# checksum of its own image, then halts. Included by the top-level Makefile, run from the
+# repository's root:
+#   $(BUILD)/sample_kernel/sample_kernel.bin   the raw image, linked at LOAD_ADDRESS
+
+BUILD ?= build
+CROSS ?= mips-linux-gnu-
+
+sample_kernel_saved_goal := $(.DEFAULT_GOAL)
+
+SAMPLE_KERNEL_DIR := board/sample_kernel
+SAMPLE_KERNEL_OUT := $(BUILD)/sample_kernel
+SAMPLE_KERNEL_BIN := $(SAMPLE_KERNEL_OUT)/sample_kernel.bin
+SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
+SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
+
+SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
+SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \
+  -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns \
+  -Wall -Wextra -Werror
+
+$(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S
+	@mkdir -p $(dir $@)
+	$(CROSS)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
+
+$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp image/constants.h
+	@mkdir -p $(dir $@)
+	$(CROSS)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
+
+# -undef: the preprocessor must not turn the word "mips" into 1.
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S image/constants.h
+	@mkdir -p $(dir $@)
+	$(CROSS)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
+
+$(SAMPLE_KERNEL_ELF): $(SAMPLE_KERNEL_OBJECTS) $(SAMPLE_KERNEL_OUT)/kernel.ld
+	$(CROSS)ld -EB -T $(SAMPLE_KERNEL_OUT)/kernel.ld --orphan-handling=error -o $@ $(SAMPLE_KERNEL_OBJECTS)
+
+$(SAMPLE_KERNEL_BIN): $(SAMPLE_KERNEL_ELF)
+	$(CROSS)objcopy -O binary $< $@.tmp
+	mv $@.tmp $@
+
+.PHONY: sample-kernel
+sample-kernel: $(SAMPLE_KERNEL_BIN)
+
+# Including this file leaves the including Makefile's default goal as it was.
+.DEFAULT_GOAL := $(sample_kernel_saved_goal)

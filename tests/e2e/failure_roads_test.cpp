@@ -1,0 +1,121 @@
+// The refusal road and the data-error roads: the exact text, a halt, no write-back over the
+// kernel and, on refusal, nothing written at LOAD_ADDRESS.
+#include <gtest/gtest.h>
+
+#include "loader_image.h"
+#include "tests/support/symbol_encoder.h"
+#include "tests/support/symbol_samples.h"
+
+namespace {
+
+std::vector<board::Cp0Event> cache_operations(const board::RunResult& r, uint32_t from)
+{
+    std::vector<board::Cp0Event> ops;
+    for (const board::Cp0Event& e : r.cp0_events)
+        if (e.op == board::SystemOp::cache && e.pc >= from)
+            ops.push_back(e);
+    return ops;
+}
+
+struct Boot {
+    LoaderImage image;
+    board::BoardConfig config;
+    board::RunResult result;
+    std::vector<uint8_t> variables;
+};
+
+// Boots `stream` from LOAD_ADDRESS with garbage in the variables, recording the cache operations
+// of the loader's code at its run address and every write outside the copy, the variables and
+// the stack, and, unless the stream gets to the decoding (`decodes`), outside the kernel's range
+// and the probability cells (lc 1 + lp 2 here).
+Boot boot_stream(const ScratchDir& dir, const std::string& name, const std::vector<uint8_t>& stream,
+                 bool decodes)
+{
+    Boot b{build_loader("--stream", dir.write(name, stream), dir.path(name + ".out")), {}, {}, {}};
+    b.config = board_config(b.image);
+    b.config.cp0_range = board::AddressRange{RUN_ADDRESS, b.image.payload_start};
+    std::vector<board::AddressRange> allowed = {{RUN_ADDRESS, b.image.stack_top}};
+    if (decodes) {
+        allowed.push_back({LOAD_ADDRESS, RUN_ADDRESS});
+        allowed.push_back({b.image.stack_top, b.image.stack_top + 4 * (1846 + (768 << 3))});
+    }
+    b.config.allowed_writes = allowed;
+    board::Board board(b.config);
+    board.load_elf(b.image.build.elf);
+    for (uint32_t a = b.image.bss_start; a < b.image.bss_end; a += 4)
+        board.write_word(a, 0xDEADBEEF);
+    b.result = board.run();
+    b.variables = board.read_ram(b.image.bss_start, 32);
+    return b;
+}
+
+uint32_t word_at(const std::vector<uint8_t>& bytes, int index)
+{
+    return uint32_t{bytes[4 * index]} << 24 | uint32_t{bytes[4 * index + 1]} << 16 |
+           uint32_t{bytes[4 * index + 2]} << 8 | bytes[4 * index + 3];
+}
+
+TEST(RefusalRoad, PropertiesOf225AndAboveHaltWithTheirMessage)
+{
+    ScratchDir dir;
+    for (uint8_t properties : {225, 255}) {
+        std::vector<uint8_t> stream = lzma_header(properties, 0x100000000ull + 1000);
+        stream.resize(stream.size() + 40, 0x5A);
+        const Boot b = boot_stream(dir, "p" + std::to_string(properties) + ".lzma", stream, false);
+        ASSERT_EQ(b.result.outcome, board::Outcome::halt) << int(properties);
+        EXPECT_EQ(b.result.console, REFUSAL_TEXT) << int(properties);
+        EXPECT_EQ(b.result.fence_violation_count, 0u) << "something was written at LOAD_ADDRESS";
+        EXPECT_FALSE(b.result.output.written);
+        EXPECT_TRUE(cache_operations(b.result, RUN_ADDRESS).empty());
+        // kernel_size holds the header's size (its low half); the decoder's record still holds
+        // the zeros that startup left over the garbage.
+        EXPECT_EQ(word_at(b.variables, 6), 1000u);
+        for (int i = 2; i < 6; ++i)
+            EXPECT_EQ(word_at(b.variables, i), 0u) << "lzma_decoder_state word " << i - 2;
+        EXPECT_EQ(word_at(b.variables, 1), b.image.payload_start + 13);
+        EXPECT_EQ(word_at(b.variables, 0), stream.size() - 13);
+    }
+}
+
+TEST(DataErrorRoad, TruncatedAndShortStreamsHaltAfterTheirMessages)
+{
+    ScratchDir dir;
+    // A real stream of the sample kernel, compressed by the image build.
+    const LoaderImage full = build_loader("--kernel", SAMPLE_KERNEL_BIN, dir.path("full"));
+    std::vector<uint8_t> truncated = full.stream();
+    truncated.pop_back();
+
+    // A stream whose symbols are all whole and whose closing normalisation alone lacks its byte.
+    using namespace decode_test;
+    std::vector<uint8_t> closing;
+    const std::vector<uint8_t> text(std::begin("kernel text, kernel text."), std::end("kernel text, kernel text.") - 1);
+    for (std::size_t n = 1; n <= text.size() && closing.empty(); ++n) {
+        const EncodedSymbols enc = encode_symbols(Properties{1, 2, 2}, literals({text.data(), n}));
+        if (enc.input_before_closing < enc.data.size()) {
+            closing = lzma_header(0x6D, n);
+            closing.insert(closing.end(), enc.data.begin(), enc.data.begin() + enc.input_before_closing);
+        }
+    }
+    ASSERT_FALSE(closing.empty());
+
+    std::vector<uint8_t> four_bytes = lzma_header(0x6D, 100);
+    four_bytes.insert(four_bytes.end(), {0, 1, 2, 3});
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+    };
+    for (const Case& c : {Case{"truncated by one byte", truncated},
+                          Case{"only the closing normalisation lacks its byte", closing},
+                          Case{"four bytes of range-coded data", four_bytes}}) {
+        const Boot b = boot_stream(dir, std::string(c.what).substr(0, 8) + ".lzma", c.stream, true);
+        ASSERT_EQ(b.result.outcome, board::Outcome::halt) << c.what;
+        EXPECT_EQ(b.result.console, DATA_ERROR_TEXT) << c.what;
+        EXPECT_TRUE(cache_operations(b.result, RUN_ADDRESS).empty()) << c.what << ": a write-back";
+        EXPECT_EQ(b.result.fence_violation_count, 0u) << c.what;
+        EXPECT_EQ(word_at(b.variables, 1), b.image.payload_start + 13) << c.what;
+        EXPECT_EQ(word_at(b.variables, 0), c.stream.size() - 13) << c.what;
+    }
+}
+
+} // namespace

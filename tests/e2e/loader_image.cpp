@@ -1,0 +1,49 @@
+#include "loader_image.h"
+
+#include <gtest/gtest.h>
+
+const std::string BANNER =
+    "\n\r\n\rVelmora kernel loader for AR7XXX/AR9XXX\n\rSelf-decompressing kernel boot image\n\r";
+const std::string SUCCESS_TEXT =
+    BANNER + "Decompressing kernel... done!\n\rStarting kernel at 80060000...\n\r\n\r";
+const std::string REFUSAL_TEXT = BANNER + "Incorrect LZMA stream properties!\n\r\n\rSystem halted!\n\r";
+const std::string DATA_ERROR_TEXT =
+    BANNER + "Decompressing kernel... failed, data error!\n\r\n\rSystem halted!\n\r";
+
+std::vector<uint8_t> LoaderImage::stream() const
+{
+    return {raw.begin() + (payload_start - RUN_ADDRESS), raw.end()};
+}
+
+LoaderImage build_loader(const std::string& kind, const std::string& input, const std::string& out_dir)
+{
+    LoaderImage image;
+    image.build = build_image(kind, input, out_dir);
+    EXPECT_EQ(image.build.run.exit_code, 0) << image.build.run.err;
+    image.raw = read_bytes(image.build.bin);
+    const std::string& elf = image.build.debug_elf;
+    image.payload_start = symbol_value(elf, "PAYLOAD_START");
+    image.payload_end = symbol_value(elf, "PAYLOAD_END");
+    image.bss_start = symbol_value(elf, "BSS_START");
+    image.bss_end = symbol_value(elf, "BSS_END");
+    image.stack_top = symbol_value(elf, "STACK_TOP");
+    image.boot_kernel = symbol_value(elf, "boot_kernel");
+    return image;
+}
+
+board::BoardConfig board_config(const LoaderImage& image)
+{
+    board::BoardConfig config;
+    config.args = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+    config.phase2 = {image.boot_kernel, image.boot_kernel + 4};
+    config.stack_range = board::AddressRange{image.bss_end, image.stack_top};
+    return config;
+}
+
+std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size)
+{
+    std::vector<uint8_t> h = {properties, 0x00, 0x00, 0x80, 0x00};
+    for (int i = 0; i < 8; ++i)
+        h.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    return h;
+}
