@@ -4,6 +4,7 @@
 #   make image STREAM=<file.lzma> [O=<dir>]
 #   make boot [KERNEL=<file> | IMAGE=<file.elf>]   build and boot on the emulated board
 #   make fuzz [FUZZ_SECONDS=N] | make fuzz-smoke   host fuzzing (fuzz/Makefile)
+#   make bench | make bench-smoke      boot and build costs (build/bench/results.json)
 
 SHELL := /bin/bash
 BUILD ?= build
@@ -107,7 +108,8 @@ host-tools: host-configure
 host: host-configure
 	@cmake --build $(HOST_BUILD) -j $(JOBS)
 
-test: check-target host
+# The short fuzzing runs come first, so that the test runner's summary ends the output.
+test: check-target host fuzz-smoke
 	@cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:
@@ -118,5 +120,16 @@ clean:
 .PHONY: fuzz fuzz-smoke
 fuzz fuzz-smoke: | deps
 	@$(MAKE) --no-print-directory -f fuzz/Makefile $@ BUILD=$(BUILD) -j $(JOBS)
+
+# What a boot costs on the emulated board against the SDK's decoder alone, by the decoder's
+# compile options, and what the image build costs against lzma_alone and xz: a table and
+# $(BUILD)/bench/results.json. `bench-smoke` does the same on a 1 MB payload (under a minute).
+.PHONY: bench bench-smoke
+bench bench-smoke: target host-tools $(LINK_SCRIPT)
+	@cmake --build $(HOST_BUILD) -j $(JOBS) --target bench_boot bench_floor bench_report >/dev/null
+	@MAKE="$(MAKE)" BUILD=$(BUILD) HOST_BUILD=$(HOST_BUILD) CROSS=$(CROSS) LZMA_SDK_DIR=$(LZMA_SDK_DIR) \
+	  TARGET_CFLAGS="$(TARGET_CFLAGS)" TARGET_CXXFLAGS="$(TARGET_CXXFLAGS)" \
+	  TARGET_ASFLAGS="$(TARGET_ASFLAGS)" LOADER_OBJECTS="$(LOADER_OBJECTS)" LINK_SCRIPT=$(LINK_SCRIPT) \
+	  bash bench/run_bench.sh --out $(BUILD)/bench$(if $(filter bench-smoke,$@),/smoke --smoke)
 
 -include $(shell find $(TARGET_BUILD) -name '*.d' 2>/dev/null)

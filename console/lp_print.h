@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include "platform/strings.h"
+
 // The longest literal run or converted field that the formatting engine accepts.
 constexpr int32_t PRINT_BUFFER_SIZE = 256;
 
@@ -13,5 +15,5 @@ extern "C" {
 void lp_Print(const char* format, const uint32_t* words);
 
 // The empty string handed to console_write, with length 1, at the end of every format.
-extern const char end_of_output_string[];
+LOADER_STRING extern const char end_of_output_string[];
 }
