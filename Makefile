@@ -26,7 +26,8 @@ TARGET_COMMON := -isystem platform/mips/include -EB -march=mips32r2 -mtune=74kc 
   -ffunction-sections -Wall -Wextra -Werror -I.
 TARGET_CXXFLAGS := $(TARGET_COMMON) -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -fno-use-cxa-atexit
-TARGET_CFLAGS := $(TARGET_COMMON) -std=gnu99 -D_LZMA_PROB32 -Wno-error
+# The SDK's decoder for size: -Os also gave the fewest instructions per decoded byte (make bench).
+TARGET_CFLAGS := $(filter-out -O2,$(TARGET_COMMON)) -Os -std=gnu99 -D_LZMA_PROB32 -Wno-error
 TARGET_ASFLAGS := -EB -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0 -I.
 
 # The loader is what lies in startup/, console/, boot/ and platform/mips/, and the SDK's decoder.
@@ -53,15 +54,15 @@ all: target host
 deps:
 	@bash scripts/install-deps.sh
 
-$(TARGET_BUILD)/%.o: %.cpp | deps
+$(TARGET_BUILD)/%.o: %.cpp Makefile | deps
 	@mkdir -p $(dir $@)
 	@echo "  CXX   $<"; $(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
 
-$(TARGET_BUILD)/%.o: %.S | deps
+$(TARGET_BUILD)/%.o: %.S Makefile | deps
 	@mkdir -p $(dir $@)
 	@echo "  AS    $<"; $(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
 
-$(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c | deps
+$(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile | deps
 	@mkdir -p $(dir $@)
 	@echo "  CC    $<"; $(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
 
@@ -96,7 +97,9 @@ boot: $(if $(IMAGE),host-tools,image)
 	@echo "---- booting $(or $(IMAGE),$(O)/loader.elf) on the emulated board ----"
 	@$(HOST_BUILD)/board/run_board "$(or $(IMAGE),$(O)/loader.elf)" --follow $(FOLLOW) $(BOARD_FLAGS)
 
-host-configure: | deps
+# Configured once; the build itself re-runs CMake when a CMakeLists.txt changes.
+host-configure: $(HOST_BUILD)/CMakeCache.txt
+$(HOST_BUILD)/CMakeCache.txt: | deps
 	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLOADER_TARGET_DIR=$(abspath $(TARGET_BUILD)) >/dev/null
 
@@ -108,8 +111,9 @@ host-tools: host-configure
 host: host-configure
 	@cmake --build $(HOST_BUILD) -j $(JOBS)
 
-# The short fuzzing runs come first, so that the test runner's summary ends the output.
-test: check-target host fuzz-smoke
+# The short fuzzing and benchmark runs come first, so that the test runner's summary ends the
+# output.
+test: check-target host fuzz-smoke bench-smoke
 	@cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

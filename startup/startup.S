@@ -67,25 +67,24 @@ startup:
 	la	$t5, BSS_START
 copy_word:
 	lw	$t6, 0($t4)
-	sw	$t6, 0($t3)
 	addiu	$t4, $t4, 4
 	addiu	$t3, $t3, 4
 	slt	$t7, $t3, $t5
 	bnez	$t7, copy_word
-	 nop
+	 sw	$t6, -4($t3)			/* the word just loaded, at the destination before the advance */
 
 	/* The copy was written through the data cache and will be fetched as instructions. */
 	la	$t3, startup
 	li	$t7, ~(LOADER_CACHE_LINE_SIZE - 1)
 	and	$t3, $t3, $t7
 	and	$t5, $t5, $t7
-maintain_line:
 	beq	$t3, $t5, copy_done
 	 nop
+maintain_line:
 	cache	HIT_WRITEBACK_INV_D, 0($t3)
-	cache	HIT_INVALIDATE_I, 0($t3)
-	b	maintain_line
-	 addiu	$t3, $t3, LOADER_CACHE_LINE_SIZE
+	addiu	$t3, $t3, LOADER_CACHE_LINE_SIZE
+	bne	$t3, $t5, maintain_line
+	 cache	HIT_INVALIDATE_I, -LOADER_CACHE_LINE_SIZE($t3)	/* the same line, after its data */
 copy_done:
 	sync
 

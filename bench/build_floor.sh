@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Links the floor program around a stream and a build of the SDK's decoder:
+#   build_floor.sh --stream FILE.lzma --decoder LzmaDec.o --out DIR
+# Needs (from the environment): CROSS, TARGET_CXXFLAGS and TARGET_ASFLAGS (the loader's flags),
+# LZMA_SDK_DIR, MEMORY_OBJECT (the loader's memcpy and memset).
+# Writes DIR/floor.elf (with symbols) and DIR/floor.bin (the bytes to place at RUN_ADDRESS).
+set -euo pipefail
+
+me=build_floor
+fail() { echo "$me: $*" >&2; exit 1; }
+stream= decoder= out=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --stream) stream=${2-}; shift 2 ;;
+    --decoder) decoder=${2-}; shift 2 ;;
+    --out) out=${2-}; shift 2 ;;
+    *) fail "unknown argument: $1" ;;
+  esac
+done
+[ -f "$stream" ] || fail "no stream file: '$stream'"
+[ -f "$decoder" ] || fail "no decoder object: '$decoder'"
+[ -n "$out" ] || fail "no output folder given"
+: "${CROSS:?}" "${TARGET_CXXFLAGS:?}" "${TARGET_ASFLAGS:?}" "${LZMA_SDK_DIR:?}" "${MEMORY_OBJECT:?}"
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+mkdir -p "$out"
+work=$(mktemp -d "$out/.floor.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+
+# shellcheck disable=SC2086
+(cd "$root" &&
+  "${CROSS}gcc" $TARGET_ASFLAGS -c "$here/floor/floor_entry.S" -o "$work/floor_entry.o" &&
+  "${CROSS}g++" $TARGET_CXXFLAGS -D_LZMA_PROB32 -idirafter "$LZMA_SDK_DIR" \
+    -c "$here/floor/floor_main.cpp" -o "$work/floor_main.o" &&
+  "${CROSS}gcc" -E -P -undef -x assembler-with-cpp -I. "$here/floor/floor.ld.S" -o "$work/floor.ld")
+cp -- "$stream" "$work/stream.lzma"
+(cd "$work" && "${CROSS}objcopy" -I binary -O elf32-tradbigmips -B mips \
+   --rename-section .data=.payload,alloc,load,readonly,data,contents stream.lzma payload.o)
+"${CROSS}ld" -EB -nostdlib --gc-sections --orphan-handling=error --no-warn-mismatch \
+  -T "$work/floor.ld" -o "$work/floor.elf" \
+  "$work/floor_entry.o" "$work/floor_main.o" "$decoder" "$MEMORY_OBJECT" "$work/payload.o"
+"${CROSS}objcopy" -O binary -j .text -j .rodata -j .payload "$work/floor.elf" "$work/floor.bin"
+mv -f -- "$work/floor.elf" "$work/floor.bin" "$out/"
