@@ -22,7 +22,7 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-struct Specification {
+struct ConversionFlags {
     bool left_justify;
     char pad_char;
     int32_t field_width;
@@ -50,7 +50,7 @@ void check_field(int32_t length)
         fatal();
 }
 
-void put_number(char* buffer, const Specification& spec, uint32_t word, uint32_t base, bool is_signed,
+void put_number(char* buffer, const ConversionFlags& flags, uint32_t word, uint32_t base, bool is_signed,
                 bool upper_case)
 {
     bool negative = false;
@@ -58,25 +58,25 @@ void put_number(char* buffer, const Specification& spec, uint32_t word, uint32_t
         word = 0u - word;
         negative = true;
     }
-    check_field(larger(spec.field_width, text_length(word, base, negative)));
-    const int32_t length = format_number(buffer, word, base, negative, spec.field_width,
-                                         spec.left_justify, spec.pad_char, upper_case);
+    check_field(larger(flags.field_width, text_length(word, base, negative)));
+    const int32_t length = format_number(buffer, word, base, negative, flags.field_width,
+                                         flags.left_justify, flags.pad_char, upper_case);
     console_write(buffer, length);
 }
 
 // A 'c' or 's' field: `text` of `text_length` bytes, filled with blanks to the field's length.
-void put_text(char* buffer, const Specification& spec, const char* text, int32_t text_length)
+void put_text(char* buffer, const ConversionFlags& flags, const char* text, int32_t text_length)
 {
-    const int32_t length = larger(spec.field_width, text_length);
+    const int32_t length = larger(flags.field_width, text_length);
     check_field(length);
     const int32_t blanks = length - text_length;
     char* out = buffer;
-    if (!spec.left_justify)
+    if (!flags.left_justify)
         for (int32_t i = 0; i < blanks; ++i)
             *out++ = ' ';
     for (int32_t i = 0; i < text_length; ++i)
         *out++ = text[i];
-    if (spec.left_justify)
+    if (flags.left_justify)
         for (int32_t i = 0; i < blanks; ++i)
             *out++ = ' ';
     console_write(buffer, length);
@@ -114,19 +114,19 @@ extern "C" void lp_Print(const char* format, const uint32_t* words)
         ++p;
         if (*p == 'l')
             ++p;
-        Specification spec{false, ' ', 0};
+        ConversionFlags flags{false, ' ', 0};
         if (*p == '-') {
-            spec.left_justify = true;
+            flags.left_justify = true;
             ++p;
         }
         if (*p == '0') {
-            spec.pad_char = '0';
+            flags.pad_char = '0';
             ++p;
         }
         uint32_t width = 0;
         while (is_digit(*p))
             width = width * 10 + static_cast<uint32_t>(*p++ - '0');
-        spec.field_width = static_cast<int32_t>(width);
+        flags.field_width = static_cast<int32_t>(width);
         if (*p == '.') {
             ++p;
             while (is_digit(*p))
@@ -139,34 +139,34 @@ extern "C" void lp_Print(const char* format, const uint32_t* words)
 
         switch (conversion) {
         case 'b':
-            put_number(buffer, spec, *words++, 2, false, false);
+            put_number(buffer, flags, *words++, 2, false, false);
             break;
         case 'o':
         case 'O':
-            put_number(buffer, spec, *words++, 8, false, false);
+            put_number(buffer, flags, *words++, 8, false, false);
             break;
         case 'd':
         case 'D':
-            put_number(buffer, spec, *words++, 10, true, false);
+            put_number(buffer, flags, *words++, 10, true, false);
             break;
         case 'u':
         case 'U':
-            put_number(buffer, spec, *words++, 10, false, false);
+            put_number(buffer, flags, *words++, 10, false, false);
             break;
         case 'x':
-            put_number(buffer, spec, *words++, 16, false, false);
+            put_number(buffer, flags, *words++, 16, false, false);
             break;
         case 'X':
-            put_number(buffer, spec, *words++, 16, false, true);
+            put_number(buffer, flags, *words++, 16, false, true);
             break;
         case 'c': {
             const char c = static_cast<char>(*words++ & 0xFF);
-            put_text(buffer, spec, &c, 1);
+            put_text(buffer, flags, &c, 1);
             break;
         }
         case 's': {
             const char* s = platform::pointer_from_word<const char>(*words++);
-            put_text(buffer, spec, s, string_length(s));
+            put_text(buffer, flags, s, string_length(s));
             break;
         }
         default:

@@ -9,7 +9,7 @@ constexpr int32_t PRINT_BUFFER_SIZE = 256;
 
 extern "C" {
 
-// Writes `format` through console_write, converting each '%' specification with the next of
+// Writes `format` through console_write, converting each '%' conversion with the next of
 // `words`, then the end-of-output run. A run or field longer than PRINT_BUFFER_SIZE ends in
 // "fatal error in lp_Print!" and a halt.
 void lp_Print(const char* format, const uint32_t* words);

@@ -88,7 +88,7 @@ bool takes_word(char c)
     return c != '\0' && std::strchr("boOdDuUxXcs", c) != nullptr;
 }
 
-// Reads the specification after a '%' at f[i - 1]; leaves i on the conversion character, or on
+// Reads the conversion's flags and width after a '%' at f[i - 1]; leaves i on the conversion character, or on
 // the end of the format.
 Flags parse_specification(std::string_view f, std::size_t& i)
 {

@@ -1,4 +1,4 @@
-// The ELF32 records and values that the image file uses, as the ELF specification numbers them.
+// The ELF32 records and values that the image file uses, as the ELF standard numbers them.
 #ifndef IMAGE_ELF_FORMAT_H
 #define IMAGE_ELF_FORMAT_H
 
