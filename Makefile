@@ -83,7 +83,7 @@ $(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT)
 	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "CROSS=$(CROSS)" > $@
 
 # -undef: the target compiler predefines `mips`, a word the link script needs.
-$(LINK_SCRIPT): image/loader.ld.S image/constants.h | deps
+$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h | deps
 	@mkdir -p $(dir $@)
 	$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
 

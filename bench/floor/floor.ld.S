@@ -38,23 +38,7 @@ SECTIONS
 		*(.data .data.* .sdata .sdata.* .got .got.* .ctors .dtors .init_array* .fini_array*)
 	}
 
-	.debug_info 0 : { *(.debug_info) }
-	.debug_abbrev 0 : { *(.debug_abbrev) }
-	.debug_line 0 : { *(.debug_line) }
-	.debug_line_str 0 : { *(.debug_line_str) }
-	.debug_str 0 : { *(.debug_str) }
-	.debug_aranges 0 : { *(.debug_aranges) }
-	.debug_rnglists 0 : { *(.debug_rnglists) }
-	.debug_loclists 0 : { *(.debug_loclists) }
-	.debug_frame 0 : { *(.debug_frame) }
-	.symtab 0 : { *(.symtab) }
-	.strtab 0 : { *(.strtab) }
-	.shstrtab 0 : { *(.shstrtab) }
-
-	/DISCARD/ : {
-		*(.MIPS.abiflags) *(.reginfo) *(.pdr) *(.comment) *(.note.*) *(.gnu.attributes)
-		*(.mdebug.*) *(.eh_frame)
-	}
+#include "image/outside_image.ld.h"
 }
 
 ASSERT(SIZEOF(.forbidden) == 0, "the floor program must not need initialised data")
