@@ -4,8 +4,16 @@
 
 #include "platform/hardware.h"
 
-// Hands `format` and the array of argument words, in argument order, to lp_Print.
-extern "C" void console_printf(const char* format, const uint32_t* words);
+#if defined(__mips__)
+
+// Hands `format` and the argument words that follow it, one 32-bit word each and laid out as one
+// array in argument order, to lp_Print. A C caller or a debugger calls it as any variadic
+// routine; an address goes in as a word (platform::word_from_pointer).
+extern "C" void console_printf(const char* format, ...);
+
+#else
+
+#include "console/lp_print.h"
 
 namespace console_detail {
 
@@ -26,11 +34,15 @@ inline uint32_t word(const char* string)
 
 } // namespace console_detail
 
-// The C++ face of console_printf: each argument becomes one 32-bit word (a string becomes its
-// address) and the words are laid out as one array, whatever registers the call would use.
+// The host's face of console_printf. On x86-64 a variadic call passes its arguments as 64-bit
+// register and stack slots that never form one array of 32-bit words, so here the words are
+// laid out by the caller instead: each argument becomes one word (a string its address) and the
+// array goes to lp_Print, as the target's routine hands it over.
 template <typename... Args>
 inline void console_printf(const char* format, Args... args)
 {
     const uint32_t words[sizeof...(Args) + 1] = {console_detail::word(args)..., 0};
-    console_printf(format, static_cast<const uint32_t*>(words));
+    lp_Print(format, words);
 }
+
+#endif

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printf.h"
+#include "console/lp_print.h"
 #include "platform/host/machine.h"
 #include "tests/console/printed.h"
 
@@ -21,7 +21,7 @@ const std::string FATAL = "fatal error in lp_Print!";
 std::string printed_until_halt(const std::string& format, const std::vector<uint32_t>& words)
 {
     platform::host::reset();
-    EXPECT_THROW(console_printf(format.c_str(), static_cast<const uint32_t*>(words.data())), Halted)
+    EXPECT_THROW(lp_Print(format.c_str(), words.data()), Halted)
         << "format \"" << format.substr(0, 40) << "...\"";
     return machine().uart.line;
 }

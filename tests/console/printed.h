@@ -1,4 +1,5 @@
-// Runs console_printf on a fresh host machine and gives what reached the line.
+// Runs the formatting engine or console_printf on a fresh host machine and gives what reached
+// the line.
 #pragma once
 
 #include <stdint.h>
@@ -7,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "console/lp_print.h"
 #include "console/printf.h"
 #include "platform/host/machine.h"
 
 namespace console_test {
 
-// The bytes on the line after one console_printf with argument words `words`.
+// The bytes on the line after one lp_Print with argument words `words`.
 inline std::string printed_words(const char* format, const std::vector<uint32_t>& words)
 {
     platform::host::reset();
-    console_printf(format, static_cast<const uint32_t*>(words.data()));
+    lp_Print(format, words.data());
     return platform::host::machine().uart.line;
 }
 
-// The same through the variadic face, as boot_kernel calls it.
+// The same through console_printf, as boot_kernel calls it.
 template <typename... Args>
 std::string printed(const char* format, Args... args)
 {
