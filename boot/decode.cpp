@@ -7,6 +7,7 @@
 #include <LzmaDec.h>
 
 #include "platform/hardware.h"
+#include "platform/read_byte.h"
 
 static_assert(sizeof(CLzmaProb) == 4, "the SDK must be built with 32-bit cells (_LZMA_PROB32)");
 
@@ -56,14 +57,16 @@ extern "C" DecodeOutcome decode_payload(const LzmaDecoderState* state, const uin
     decoder.state = 0;
     decoder.needInitState = 0; // or the SDK would set the cells again
 
-    if (input_size < RANGE_INIT_SIZE)
-        return DecodeOutcome::data_error;
-
     // The range decoder is started here rather than by the SDK, which refuses a first byte other
-    // than 0; that byte is shifted out of the code and has no effect.
+    // than 0; that byte is shifted out of the code and has no effect. Each byte is read only once
+    // its test has passed, and alone, so that a short input is never read beyond its end.
     decoder.range = 0xFFFFFFFF;
-    decoder.code = (uint32_t{input[1]} << 24) | (uint32_t{input[2]} << 16) |
-                   (uint32_t{input[3]} << 8) | uint32_t{input[4]};
+    decoder.code = 0;
+    for (uint32_t i = 0; i < RANGE_INIT_SIZE; ++i) {
+        if (i == input_size)
+            return DecodeOutcome::data_error;
+        decoder.code = (decoder.code << 8) | platform::read_byte(input + i);
+    }
     decoder.needFlush = 0;
 
     // Finishing anywhere: reaching output_size ends decoding whatever the stream holds next, so
