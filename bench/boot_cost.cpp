@@ -1,6 +1,6 @@
 // bench_boot IMAGE.elf DEBUG.elf KERNEL [--split]: boots a loader image on the emulated board and
-// prints what the boot cost in emulated instructions, and the stack it used. The decoded kernel
-// is compared with the payload the image was made from.
+// prints what the boot cost in emulated instructions, the stack it used and how fast the board
+// ran it. The decoded kernel is compared with the payload the image was made from.
 //
 // The board splits a run in two at the first instruction of a chosen range. With --split the
 // boot is repeated with that split at each routine that starts a phase; as the runs are
@@ -60,6 +60,10 @@ void measure(const Boot& boot, const SymbolTable& symbols, bool split)
     print_figure("startup", first.phase1_instructions);
     print_figure("stack_bytes", first.stack.written ? initial_sp - first.stack.lowest : 0);
     print_figure("decoded_bytes", decoded);
+    // Wall time, so it varies with the machine's load; the instruction counts do not.
+    if (first.seconds > 0)
+        print_figure("emulated_instructions_per_second",
+                     static_cast<uint64_t>(first.instructions / first.seconds));
     if (!split)
         return;
 

@@ -36,7 +36,8 @@ std::string boolean(bool value)
 void derive_boot(FigureTree& figures, const std::string& p, double bytes)
 {
     for (const std::string& name : figures.names(p + ".boot"))
-        if (name != "stack_bytes" && name != "decoded_bytes")
+        if (name != "stack_bytes" && name != "decoded_bytes" &&
+            name != "emulated_instructions_per_second")
             if (const auto value = figures.number(p + ".boot." + name))
                 figures.set(p + ".boot_per_decoded_byte." + name, fixed(*value / bytes, 4));
     if (const auto floor = figures.number(p + ".floor.total"))

@@ -85,6 +85,7 @@ void print_table(const FigureTree& figures, std::FILE* out)
     table.row("decoding, with \"done!\"", "boot.decoding");
     table.row("write-back, last message, jump", "boot.after_decoding");
     table.row("stack used (bytes below the first sp)", "boot.stack_bytes");
+    table.row("board speed (instructions per wall second)", "boot.emulated_instructions_per_second");
 
     table.heading("Floor: LzmaDecode alone (instructions)");
     table.row("call to return", "floor.total");

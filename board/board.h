@@ -143,9 +143,17 @@ struct FenceViolation {
     uint32_t block = 0; // first instruction of the block that made the access
 };
 
+// The jump or branch whose execution, with its delay slot, took the processor to the kernel's
+// entry.
+struct EntryTransfer {
+    uint32_t pc = 0;
+    uint32_t word = 0;
+    ControlTransfer transfer;
+};
 
 // The state at the hand-off, kept when the run goes on into the kernel.
 struct HandOff {
+    std::optional<EntryTransfer> entered_by; // none: execution ran on into the entry
     Registers registers;
     uint64_t instructions = 0;
     uint64_t phase1_instructions = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Just enough of the MIPS32r2 encoding for what the board watches: coprocessor-0 moves, cache
-// operations and barriers, and whether an instruction may touch memory.
+// operations and barriers, jumps and branches, and whether an instruction may touch memory.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +29,26 @@ struct SystemInstruction {
 };
 
 std::optional<SystemInstruction> decode_system_instruction(uint32_t word);
+
+enum class TransferKind {
+    jump_register,          // jr, jr.hb
+    jump_and_link_register, // jalr, jalr.hb
+    jump,                   // j
+    jump_and_link,          // jal
+    branch,                 // beq, bne, blez, bgtz, bltz, bgez, their likely forms, bc1, bc2
+    branch_and_link,        // bltzal, bgezal (bal) and their likely forms
+};
+
+struct ControlTransfer {
+    TransferKind kind = TransferKind::jump;
+    uint32_t target_register = 0;          // jr, jalr: the register holding the target
+    std::optional<uint32_t> link_register = std::nullopt; // where the return address is written
+};
+
+std::optional<ControlTransfer> decode_control_transfer(uint32_t word);
+
+// "jr", "jalr", "j", "jal", "branch", "branch and link".
+const char* transfer_kind_name(TransferKind kind);
 
 // A load or store through a base register and a 16-bit offset, the only addressing the loader's
 // compiler emits.

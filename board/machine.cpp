@@ -227,8 +227,9 @@ void Machine::block(uint32_t address, uint32_t size)
     if (address == config_.entry && left_entry_ && !following_kernel_) {
         result_.registers = read_registers();
         result_.registers.pc = address;
-        result_.hand_off = HandOff{result_.registers, result_.instructions, result_.phase1_instructions,
-                                   result_.phase2_instructions, result_.stack, result_.output};
+        result_.hand_off = HandOff{entry_transfer(), result_.registers, result_.instructions,
+                                   result_.phase1_instructions, result_.phase2_instructions,
+                                   result_.stack, result_.output};
         if (config_.follow_kernel == 0) {
             stop(Outcome::hand_off);
             return;
@@ -282,6 +283,19 @@ void Machine::block(uint32_t address, uint32_t size)
     block_start_ = address;
     block_size_ = size;
     have_block_ = true;
+}
+
+// A block ends with a jump or branch and its delay slot, so the transfer that ended the block
+// before this one is its last instruction but one.
+std::optional<EntryTransfer> Machine::entry_transfer() const
+{
+    if (!have_block_ || block_size_ < 8)
+        return std::nullopt;
+    const uint32_t pc = block_start_ + block_size_ - 8;
+    const uint32_t word = fetch_word(pc);
+    if (const std::optional<ControlTransfer> transfer = decode_control_transfer(word))
+        return EntryTransfer{pc, word, *transfer};
+    return std::nullopt;
 }
 
 bool Machine::block_is_quiet(uint32_t address, uint32_t size) const

@@ -63,6 +63,7 @@ private:
     void cp0_code(uint32_t address);
     void finish_pending_mfc0();
     bool block_is_quiet(uint32_t address, uint32_t size) const;
+    std::optional<EntryTransfer> entry_transfer() const;
     void stop(Outcome outcome);
     void record_violation(bool write, uint32_t address, uint32_t size);
     void add_range_hook(int type, void* callback, void* data, AddressRange range);

@@ -67,6 +67,13 @@ void print_summary(const RunResult& result, const BoardConfig& config, bool stac
             static_cast<unsigned long long>(config.instruction_limit), hex(r.pc).c_str());
         break;
     }
+    if (result.hand_off) {
+        if (const auto& by = result.hand_off->entered_by)
+            std::fprintf(stderr, "entered by: %s at %s (%s)\n", transfer_kind_name(by->transfer.kind),
+                hex(by->pc).c_str(), hex(by->word).c_str());
+        else
+            std::fprintf(stderr, "entered by: no jump or branch, execution ran on into the entry\n");
+    }
     std::fprintf(stderr, "registers: a0=%s a1=%s a2=%s a3=%s sp=%s ra=%s pc=%s\n", hex(r.gpr[4]).c_str(),
         hex(r.gpr[5]).c_str(), hex(r.gpr[6]).c_str(), hex(r.gpr[7]).c_str(), hex(r.gpr[29]).c_str(),
         hex(r.gpr[31]).c_str(), hex(r.pc).c_str());
@@ -159,6 +166,8 @@ int main(int argc, char** argv)
             board.load_elf(file, options.image, options.load_address);
         const RunResult result = board.run();
         print_summary(result, board.config(), stack_derived);
+        if (result.fence_violation_count > 0)
+            return EXIT_FENCE;
         return result.hand_off ? EXIT_HAND_OFF : exit_code(result.outcome);
     } catch (const BoardError& error) {
         std::fprintf(stderr, "run_board: %s\n", error.what());

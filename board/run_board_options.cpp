@@ -31,7 +31,9 @@ const char* const RUN_BOARD_USAGE
       "  --follow N               after the hand-off, go on into the kernel for at most N\n"
       "                           instructions, to show what it prints\n"
       "  --quiet                  do not copy the console to stdout\n"
-      "Exit status: 0 hand-off (with --follow: whatever the kernel did next), 10 halt, 11 fault, 12 instruction limit, 2 usage error, 1 bad input.\n";
+      "Exit status: 0 hand-off (with --follow: whatever the kernel did next), 10 halt, 11 fault,\n"
+      "12 instruction limit, 13 a write or read fence violated (whatever the outcome),\n"
+      "2 usage error, 1 bad input.\n";
 
 namespace {
 

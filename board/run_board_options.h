@@ -36,5 +36,7 @@ constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_HALT = 10;
 constexpr int EXIT_FAULT = 11;
 constexpr int EXIT_LIMIT = 12;
+// A write or read fence was violated, whatever the outcome: the summary names it.
+constexpr int EXIT_FENCE = 13;
 
 } // namespace board

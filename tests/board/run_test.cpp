@@ -92,6 +92,53 @@ INSTANTIATE_TEST_SUITE_P(Starts, HandOff,
         Start{"at_entry", std::nullopt}, Start{"at_run", RUN_ADDRESS}, Start{"elsewhere", 0x80100000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct Entering {
+    const char* name;
+    uint32_t way; // a0 of the fixture
+    TransferKind kind;
+    std::optional<uint32_t> link_register;
+    friend void PrintTo(const Entering& e, std::ostream* os) { *os << e.name; }
+};
+
+class EnteredBy : public testing::TestWithParam<Entering> { };
+
+// The instruction that took execution to the entry is reported with what it writes: the emulated
+// processor's registers at the entry agree.
+TEST_P(EnteredBy, IsTheJumpOrBranchThatReachedTheEntry)
+{
+    const Entering& e = GetParam();
+    constexpr uint32_t RA = 31, T9 = 25;
+    BoardConfig config;
+    config.args[0] = e.way;
+    Board board(config);
+    board.load_elf(fixture_path("enter.elf"));
+    const RunResult result = board.run();
+    ASSERT_EQ(result.outcome, Outcome::hand_off) << (result.fault ? result.fault->what : "");
+    ASSERT_TRUE(result.hand_off->entered_by.has_value());
+    const EntryTransfer& by = *result.hand_off->entered_by;
+    EXPECT_EQ(by.pc, fixture_symbol("enter", std::string("by_") + e.name));
+    EXPECT_EQ(by.word, board.read_word(by.pc));
+    EXPECT_EQ(by.transfer.kind, e.kind) << transfer_kind_name(by.transfer.kind);
+    EXPECT_EQ(by.transfer.link_register, e.link_register);
+    if (e.kind == TransferKind::jump_register || e.kind == TransferKind::jump_and_link_register)
+        EXPECT_EQ(by.transfer.target_register, T9);
+    const auto& gpr = result.registers.gpr;
+    EXPECT_EQ(gpr[RA], e.link_register == RA ? by.pc + 8 : config.return_address);
+    if (e.link_register && *e.link_register != RA)
+        EXPECT_EQ(gpr[*e.link_register], by.pc + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EnteredBy,
+    testing::Values(Entering{"jr", 0, TransferKind::jump_register, std::nullopt},
+        Entering{"jr_hb", 1, TransferKind::jump_register, std::nullopt},
+        Entering{"jalr", 2, TransferKind::jump_and_link_register, 31},
+        Entering{"jalr_t1", 3, TransferKind::jump_and_link_register, T1},
+        Entering{"j", 4, TransferKind::jump, std::nullopt},
+        Entering{"jal", 5, TransferKind::jump_and_link, 31},
+        Entering{"b", 6, TransferKind::branch, std::nullopt},
+        Entering{"bal", 7, TransferKind::branch_and_link, 31}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Phases, SplitAtTheFirstInstructionInTheSecondPhasesRange)
 {
     const uint32_t high = fixture_symbol("relocate", "high");

@@ -21,7 +21,7 @@ struct Boot {
     LoaderImage image;
     board::BoardConfig config;
     board::RunResult result;
-    std::vector<uint8_t> variables;
+    Variables variables;
 };
 
 // Boots `stream` from LOAD_ADDRESS with garbage in the variables, recording the cache operations
@@ -45,14 +45,8 @@ Boot boot_stream(const ScratchDir& dir, const std::string& name, const std::vect
     for (uint32_t a = b.image.bss_start; a < b.image.bss_end; a += 4)
         board.write_word(a, 0xDEADBEEF);
     b.result = board.run();
-    b.variables = board.read_ram(b.image.bss_start, 32);
+    b.variables = read_variables(board, b.image);
     return b;
-}
-
-uint32_t word_at(const std::vector<uint8_t>& bytes, int index)
-{
-    return uint32_t{bytes[4 * index]} << 24 | uint32_t{bytes[4 * index + 1]} << 16 |
-           uint32_t{bytes[4 * index + 2]} << 8 | bytes[4 * index + 3];
 }
 
 TEST(RefusalRoad, PropertiesOf225AndAboveHaltWithTheirMessage)
@@ -69,11 +63,12 @@ TEST(RefusalRoad, PropertiesOf225AndAboveHaltWithTheirMessage)
         EXPECT_TRUE(cache_operations(b.result, RUN_ADDRESS).empty());
         // kernel_size holds the header's size (its low half); the decoder's record still holds
         // the zeros that startup left over the garbage.
-        EXPECT_EQ(word_at(b.variables, 6), 1000u);
-        for (int i = 2; i < 6; ++i)
-            EXPECT_EQ(word_at(b.variables, i), 0u) << "lzma_decoder_state word " << i - 2;
-        EXPECT_EQ(word_at(b.variables, 1), b.image.payload_start + 13);
-        EXPECT_EQ(word_at(b.variables, 0), stream.size() - 13);
+        SCOPED_TRACE("properties " + std::to_string(properties));
+        expect_variables(b.variables, {.payload_remaining = static_cast<uint32_t>(stream.size() - 13),
+                                       .payload_cursor = b.image.payload_start + 13,
+                                       .lc = 0, .lp = 0, .pb = 0, .probs = 0,
+                                       .kernel_size = 1000,
+                                       .kernel_load_address = LOAD_ADDRESS});
     }
 }
 
@@ -88,11 +83,13 @@ TEST(DataErrorRoad, TruncatedAndShortStreamsHaltAfterTheirMessages)
     // A stream whose symbols are all whole and whose closing normalisation alone lacks its byte.
     using namespace decode_test;
     std::vector<uint8_t> closing;
+    std::size_t closing_size = 0;
     const std::vector<uint8_t> text(std::begin("kernel text, kernel text."), std::end("kernel text, kernel text.") - 1);
     for (std::size_t n = 1; n <= text.size() && closing.empty(); ++n) {
         const EncodedSymbols enc = encode_symbols(Properties{1, 2, 2}, literals({text.data(), n}));
         if (enc.input_before_closing < enc.data.size()) {
             closing = lzma_header(0x6D, n);
+            closing_size = n;
             closing.insert(closing.end(), enc.data.begin(), enc.data.begin() + enc.input_before_closing);
         }
     }
@@ -101,20 +98,29 @@ TEST(DataErrorRoad, TruncatedAndShortStreamsHaltAfterTheirMessages)
     std::vector<uint8_t> four_bytes = lzma_header(0x6D, 100);
     four_bytes.insert(four_bytes.end(), {0, 1, 2, 3});
 
+    ASSERT_EQ(truncated[0], 0x6D) << "the image build's properties";
     struct Case {
         const char* what;
         std::vector<uint8_t> stream;
+        uint32_t kernel_size; // the header's
     };
-    for (const Case& c : {Case{"truncated by one byte", truncated},
-                          Case{"only the closing normalisation lacks its byte", closing},
-                          Case{"four bytes of range-coded data", four_bytes}}) {
+    const uint32_t sample_size = static_cast<uint32_t>(read_bytes(SAMPLE_KERNEL_BIN).size());
+    for (const Case& c : {Case{"truncated by one byte", truncated, sample_size},
+                          Case{"only the closing normalisation lacks its byte", closing,
+                               static_cast<uint32_t>(closing_size)},
+                          Case{"four bytes of range-coded data", four_bytes, 100}}) {
         const Boot b = boot_stream(dir, std::string(c.what).substr(0, 8) + ".lzma", c.stream, true);
         ASSERT_EQ(b.result.outcome, board::Outcome::halt) << c.what;
         EXPECT_EQ(b.result.console, DATA_ERROR_TEXT) << c.what;
         EXPECT_TRUE(cache_operations(b.result, RUN_ADDRESS).empty()) << c.what << ": a write-back";
         EXPECT_EQ(b.result.fence_violation_count, 0u) << c.what;
-        EXPECT_EQ(word_at(b.variables, 1), b.image.payload_start + 13) << c.what;
-        EXPECT_EQ(word_at(b.variables, 0), c.stream.size() - 13) << c.what;
+        SCOPED_TRACE(c.what);
+        expect_variables(b.variables, {.payload_remaining = static_cast<uint32_t>(c.stream.size() - 13),
+                                       .payload_cursor = b.image.payload_start + 13,
+                                       .lc = 1, .lp = 2, .pb = 2,
+                                       .probs = b.image.stack_top,
+                                       .kernel_size = c.kernel_size,
+                                       .kernel_load_address = LOAD_ADDRESS});
     }
 }
 

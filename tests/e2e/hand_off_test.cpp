@@ -33,6 +33,26 @@ TEST(HandOff, TheSampleKernelRunsWithTheEntryWords)
     EXPECT_TRUE(board.read_ram(LOAD_ADDRESS, kernel.size()) == kernel);
 }
 
+// A jump, not a call: nothing in the loader expects control back, and no register but the
+// argument words and the stack pointer is the kernel's to rely on.
+TEST(HandOff, EntersTheKernelByAJumpRegisterThatLinksNothing)
+{
+    const LoaderImage& image = sample_image();
+    board::Board board(board_config(image));
+    board.load_elf(image.build.elf);
+    const board::RunResult r = board.run();
+    ASSERT_EQ(r.outcome, board::Outcome::hand_off) << (r.fault ? r.fault->what : "") << r.console;
+    ASSERT_TRUE(r.hand_off->entered_by.has_value()) << "execution ran on into the kernel";
+    const board::EntryTransfer& by = *r.hand_off->entered_by;
+    EXPECT_EQ(by.transfer.kind, board::TransferKind::jump_register)
+        << board::transfer_kind_name(by.transfer.kind) << " at 0x" << std::hex << by.pc;
+    EXPECT_EQ(by.transfer.link_register, std::nullopt);
+    EXPECT_NE(r.registers.gpr[31], by.pc + 8) << "ra holds the jump's return address";
+    // From the loader's code at its run address.
+    EXPECT_GE(by.pc, RUN_ADDRESS);
+    EXPECT_LT(by.pc, image.payload_start);
+}
+
 TEST(HandOff, WritesBackEveryLineOfTheKernelAndNothingMore)
 {
     const LoaderImage& image = sample_image();

@@ -47,3 +47,28 @@ std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size)
         h.push_back(static_cast<uint8_t>(size >> (8 * i)));
     return h;
 }
+
+Variables read_variables(const board::Board& board, const LoaderImage& image)
+{
+    const uint32_t at = image.bss_start;
+    return {board.read_word(at), board.read_word(at + 4), board.read_word(at + 8),
+            board.read_word(at + 12), board.read_word(at + 16), board.read_word(at + 20),
+            board.read_word(at + 24), board.read_word(at + 28)};
+}
+
+void expect_variables(const Variables& actual, const Variables& expected)
+{
+    const std::pair<const char*, uint32_t Variables::*> fields[] = {
+        {"payload_remaining", &Variables::payload_remaining},
+        {"payload_cursor", &Variables::payload_cursor},
+        {"lc", &Variables::lc},
+        {"lp", &Variables::lp},
+        {"pb", &Variables::pb},
+        {"probs", &Variables::probs},
+        {"kernel_size", &Variables::kernel_size},
+        {"kernel_load_address", &Variables::kernel_load_address},
+    };
+    for (const auto& [name, field] : fields)
+        EXPECT_EQ(actual.*field, expected.*field) << name << std::hex << " 0x" << actual.*field
+                                                  << ", expected 0x" << expected.*field;
+}

@@ -33,5 +33,19 @@ extern const std::string SUCCESS_TEXT;
 extern const std::string REFUSAL_TEXT;
 extern const std::string DATA_ERROR_TEXT;
 
+// The loader's eight variables as a run left them, in their order from BSS_START.
+struct Variables {
+    uint32_t payload_remaining = 0;
+    uint32_t payload_cursor = 0;
+    uint32_t lc = 0, lp = 0, pb = 0, probs = 0; // lzma_decoder_state
+    uint32_t kernel_size = 0;
+    uint32_t kernel_load_address = 0;
+};
+
+Variables read_variables(const board::Board& board, const LoaderImage& image);
+
+// Compares all eight, each by its name; the caller's SCOPED_TRACE names the road.
+void expect_variables(const Variables& actual, const Variables& expected);
+
 // A .lzma header for `properties` and `size` (low half), with an 8 MiB dictionary field.
 std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size);

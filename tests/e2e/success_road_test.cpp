@@ -72,10 +72,13 @@ TEST_F(SuccessRoad, TheKernelGetsTheEntryWordsAndTheStack)
 TEST_F(SuccessRoad, VariablesHoldTheirFinalValues)
 {
     const uint32_t stream_length = image_->payload_end - image_->payload_start;
-    const uint32_t expected[8] = {stream_length - 13, image_->payload_start + 13, 1, 2, 2,
-                                  image_->stack_top, 16000000, LOAD_ADDRESS};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(board_->read_word(image_->bss_start + 4 * i), expected[i]) << "variable " << i + 1;
+    expect_variables(read_variables(*board_, *image_),
+                     {.payload_remaining = stream_length - 13,
+                      .payload_cursor = image_->payload_start + 13,
+                      .lc = 1, .lp = 2, .pb = 2,
+                      .probs = image_->stack_top,
+                      .kernel_size = 16000000,
+                      .kernel_load_address = LOAD_ADDRESS});
 }
 
 TEST_F(SuccessRoad, StackStaysWithinItsEightKilobytes)
