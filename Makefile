@@ -45,8 +45,11 @@ HOST_TOOLS := compress wrap_elf run_board
 FOLLOW ?= 20000000
 
 include board/sample_kernel/build.mk
-# Without KERNEL or STREAM, images are built for the bundled sample kernel.
-IMAGE_INPUT = $(if $(STREAM),--stream "$(STREAM)",--kernel "$(or $(KERNEL),$(SAMPLE_KERNEL_BIN))")
+# Without KERNEL or STREAM, images are built for the bundled sample kernel. Each one given, even
+# empty, reaches the image build, which refuses an empty name and both at once.
+image_given = $(filter-out undefined,$(origin $(1)))
+IMAGE_INPUT = $(or $(strip $(if $(call image_given,KERNEL),--kernel "$(KERNEL)") \
+  $(if $(call image_given,STREAM),--stream "$(STREAM)")),--kernel "$(SAMPLE_KERNEL_BIN)")
 
 .PHONY: all deps target check-target host host-configure host-tools test clean image boot
 all: target host
@@ -87,7 +90,7 @@ $(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h | d
 	@mkdir -p $(dir $@)
 	$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
 
-image: target host-tools $(LINK_SCRIPT) $(if $(KERNEL)$(STREAM),,$(SAMPLE_KERNEL_BIN))
+image: target host-tools $(LINK_SCRIPT) $(if $(call image_given,KERNEL)$(call image_given,STREAM),,$(SAMPLE_KERNEL_BIN))
 	@TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) LOADER_OBJECTS="$(LOADER_OBJECTS)" \
 	  CROSS=$(CROSS) bash image/build_image.sh $(IMAGE_INPUT) --out "$(O)"
 

@@ -11,16 +11,27 @@ me=build_image
 fail() { echo "$me: $*" >&2; exit 1; }
 warn() { echo "$me: warning: $*" >&2; }
 
-mode= input= out=
+kernel= stream_arg= out= given=
 while [ $# -gt 0 ]; do
+  [ $# -ge 2 ] || fail "$1 needs a value"
   case $1 in
-    --kernel) mode=kernel; input=${2-}; shift 2 ;;
-    --stream) mode=stream; input=${2-}; shift 2 ;;
-    --out) out=${2-}; shift 2 ;;
+    --kernel) kernel=$2 given+=k ;;
+    --stream) stream_arg=$2 given+=s ;;
+    --out) out=$2 ;;
     *) fail "unknown argument: $1" ;;
   esac
+  shift 2
 done
-[ -n "$mode" ] || fail "give a kernel (KERNEL=<file>) or a stream (STREAM=<file.lzma>)"
+case $given in
+  k) mode=kernel input=$kernel ;;
+  s) mode=stream input=$stream_arg ;;
+  '') fail "give a kernel (KERNEL=<file>) or a stream (STREAM=<file.lzma>)" ;;
+  *) fail "both a kernel (KERNEL=$kernel) and a stream (STREAM=$stream_arg) given: give one of them" ;;
+esac
+if [ -z "$input" ]; then
+  [ $mode = kernel ] && fail "KERNEL= names no file: give KERNEL=<kernel image>, or leave KERNEL out for the sample kernel"
+  fail "STREAM= names no file: give STREAM=<file.lzma>"
+fi
 [ -n "$out" ] || fail "no output folder given"
 : "${TOOLS:?}" "${LINK_SCRIPT:?}" "${LOADER_OBJECTS:?}" "${CROSS:?}"
 
@@ -29,38 +40,70 @@ done
 [ -f "$input" ] || fail "$input: not a regular file"
 [ -r "$input" ] || fail "$input: cannot be read"
 
+max_kernel_size=$(( 0x17A0000 ))
+first_invalid_properties=225
+# Sets properties, and low and high, the two halves of the decoded size.
+read_header() {
+  local -a h
+  # shellcheck disable=SC2207
+  h=($(od -An -v -tu1 -N13 -- "$1"))
+  properties=${h[0]}
+  low=$(( h[5] | h[6] << 8 | h[7] << 16 | h[8] << 24 ))
+  high=$(( h[9] | h[10] << 8 | h[11] << 16 | h[12] << 24 ))
+}
+# Everything that can be told from the input alone is checked before the output folder is touched.
+if [ $mode = kernel ]; then
+  if [ "$(od -An -tx1 -N4 -- "$input" | tr -d ' \n')" = 7f454c46 ]; then
+    fail "$input: an ELF file (such as vmlinux), not a raw kernel image; make the raw image with" \
+      "\`${CROSS}objcopy -O binary $input kernel.bin\` and give KERNEL=kernel.bin"
+  fi
+else
+  size=$(stat -c %s -- "$input")
+  [ "$size" -ge 13 ] || fail "$input: $size bytes, shorter than the 13-byte .lzma header"
+  read_header "$input"
+  size_problem= size_hint=
+  if [ $low -eq $(( 0xFFFFFFFF )) ] && [ $high -eq $(( 0xFFFFFFFF )) ]; then
+    size_problem="the stream does not record its size (its size field is all ones, as xz --format=lzma and lzma_alone -eos write it)"
+    size_hint="build from the kernel with KERNEL=<kernel image>, or write the kernel's size into bytes 5 to 12 of the header"
+  elif [ $low -eq 0 ]; then
+    size_problem="decoded size 0 in its header: there is no kernel to start"
+    size_hint="check that the header's size field holds the kernel's size"
+  elif [ $low -gt $max_kernel_size ]; then
+    size_problem="decoded size $low in its header, above the limit of $max_kernel_size bytes: the kernel would overwrite the running loader"
+  fi
+  if [ "$properties" -ge $first_invalid_properties ]; then
+    # Refused by the loader before it decodes anything, so the image is safe to boot.
+    warn "$input: properties byte $properties: the loader will refuse this stream"
+    [ -z "$size_problem" ] || warn "$input: $size_problem"
+  else
+    [ -z "$size_problem" ] || fail "$input: $size_problem${size_hint:+; $size_hint}"
+    if [ $high -ne 0 ]; then
+      warn "$input: the size field's high half is not 0: the loader uses only its low half, $low bytes"
+    fi
+  fi
+fi
+
+# A refused build leaves no folder that it created (a finished one is not empty).
+work= created_out=
+cleanup() {
+  [ -z "$work" ] || rm -rf -- "$work"
+  [ -z "$created_out" ] || rmdir -- "$out" 2>/dev/null || true
+}
+trap cleanup EXIT
+[ -d "$out" ] || created_out=yes
 mkdir -p -- "$out" 2>/dev/null || fail "$out: cannot create the output folder"
 [ -w "$out" ] || fail "$out: the output folder cannot be written"
 work=$(mktemp -d "$out/.build.XXXXXX" 2>/dev/null) || fail "$out: the output folder cannot be written"
-trap 'rm -rf -- "$work"' EXIT
 
-max_kernel_size=$(( 0x17A0000 ))
 stream=$work/stream.lzma
 if [ $mode = kernel ]; then
   "$TOOLS/compress" "$input" "$stream" || exit 1
 else
-  size=$(stat -c %s -- "$input")
-  [ "$size" -ge 13 ] || fail "$input: $size bytes, shorter than the 13-byte .lzma header"
   cp -- "$input" "$stream"
 fi
 
-# shellcheck disable=SC2207
-header=($(od -An -v -tu1 -N13 -- "$stream"))
-properties=${header[0]}
-kernel_size=$(( header[5] | header[6] << 8 | header[7] << 16 | header[8] << 24 ))
-if [ $mode = stream ]; then
-  if [ "$properties" -ge 225 ]; then
-    warn "$input: properties byte $properties: the loader will refuse this stream"
-  fi
-  if [ $(( header[5] & header[6] & header[7] & header[8] & header[9] & header[10] & header[11] & header[12] )) -eq 255 ]; then
-    warn "$input: the size field is all ones (unknown size); the loader takes its low half, 4294967295 bytes"
-  fi
-  if [ "$kernel_size" -eq 0 ]; then
-    warn "$input: decoded size 0: the loader cannot start such a kernel"
-  elif [ "$kernel_size" -gt $max_kernel_size ]; then
-    warn "$input: decoded size $kernel_size exceeds the limit of $max_kernel_size bytes: the kernel would overwrite the running loader"
-  fi
-fi
+read_header "$stream"
+kernel_size=$low
 
 # The stream becomes one input section of its own, placed by the link script.
 (cd "$work" && "${CROSS}objcopy" -I binary -O elf32-tradbigmips -B mips \
@@ -84,7 +127,7 @@ for f in loader.elf loader.bin loader.debug.elf loader.map; do
 done
 
 lc=$(( properties % 9 )) lp=$(( properties / 9 % 5 )) pb=$(( properties / 45 ))
-if [ "$properties" -lt 225 ]; then
+if [ "$properties" -lt $first_invalid_properties ]; then
   cells=$(( 1846 + (768 << (lc + lp)) ))
   workspace_end=$(printf '0x%08X' $(( stack_top + 4 * cells )))
   properties_text="0x$(printf '%02X' "$properties") (lc $lc, lp $lp, pb $pb)"
@@ -94,6 +137,7 @@ else
 fi
 image_size=$(stat -c %s -- "$out/loader.bin")
 cat <<SUMMARY
+input:            $input ($mode)
 image:            $out/loader.elf ($image_size bytes of loader image)
 kernel:           $kernel_size bytes
 stream:           $stream_size bytes

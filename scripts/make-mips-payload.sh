@@ -12,5 +12,8 @@ tmp=$(mktemp "$out.XXXXXX")
 { cat $files || true; } | head -c "$size" > "$tmp"
 have=$(stat -c %s "$tmp")
 [ "$have" -eq "$size" ] || { rm -f "$tmp"; echo "make-mips-payload: only $have bytes of libraries" >&2; exit 1; }
+# A raw kernel image never starts like an ELF file, and the image build refuses one that does:
+# the first library's ELF magic number is cleared.
+printf '\0\0\0\0' | dd of="$tmp" conv=notrunc status=none
 chmod 644 "$tmp"
 mv "$tmp" "$out"

@@ -192,9 +192,10 @@ TEST(DamagedStreams, EveryMutationTakesOneOfTheThreeRoads)
 {
     ScratchDir dir;
     // A real stream: the first 8 KiB of the cross toolchain's dynamic linker, compressed by the
-    // image build.
+    // image build, without the ELF magic number that the build refuses in a kernel.
     std::vector<uint8_t> kernel = read_bytes("/usr/mips-linux-gnu/lib/ld.so.1");
     kernel.resize(8192);
+    std::fill_n(kernel.begin(), 4, 0);
     const LoaderImage original = build_loader("--kernel", dir.write("kernel.bin", kernel), dir.path("original"));
     const std::vector<uint8_t> stream = original.stream();
 

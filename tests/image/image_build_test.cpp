@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "image/constants.h"
 #include "image_builder.h"
@@ -165,6 +166,7 @@ TEST(ImageBuild, RefusesWhatCannotBootWithAMessageAndNoOutput)
     // A stream of MAX_KERNEL_SIZE bytes: its image's copy would not fit below RUN_ADDRESS.
     const std::string huge_stream = dir.write("huge.lzma", std::vector<uint8_t>{0x6D, 0, 0, 0x80, 0, 1});
     std::filesystem::resize_file(huge_stream, MAX_KERNEL_SIZE);
+    const std::string good_stream = dir.write("good.lzma", std::vector<uint8_t>{0x5D, 0, 0, 0x80, 0, 100, 0, 0, 0, 0, 0, 0, 0, 1, 2});
     const std::string a_file = dir.write("a file", std::vector<uint8_t>{1});
     std::filesystem::create_directory(dir.path("a folder"));
 
@@ -179,7 +181,7 @@ TEST(ImageBuild, RefusesWhatCannotBootWithAMessageAndNoOutput)
         {"kernel above the limit", "--kernel", too_big, dir.path("out4"), "24772608"},
         {"stream shorter than its header", "--stream", short_stream, dir.path("out5"), "shorter than the 13-byte"},
         {"missing stream", "--stream", dir.path("nothing.lzma"), dir.path("out6"), "no such file"},
-        {"output folder below a file", "--stream", short_stream, a_file + "/out", "cannot"},
+        {"output folder below a file", "--stream", good_stream, a_file + "/out", "cannot"},
         {"image too large to copy", "--stream", huge_stream, dir.path("out7"), "image too large"},
     };
     for (const Case& c : cases) {
@@ -206,6 +208,133 @@ TEST(ImageBuild, BuildsAStreamTheLoaderWillRefuseButWarns)
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), raw.begin() + start));
     for (const std::string& f : {b.elf, b.bin, b.debug_elf, b.map})
         EXPECT_TRUE(std::filesystem::exists(f)) << f;
+}
+
+// A .lzma header with `size` as its 8-byte decoded size, and some bytes of "coded data": enough for
+// a link, which is all that these streams are built for.
+std::vector<uint8_t> stream_with_size(uint8_t properties, uint64_t size)
+{
+    std::vector<uint8_t> s = {properties, 0x00, 0x00, 0x80, 0x00};
+    for (int i = 0; i < 8; ++i)
+        s.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    s.resize(s.size() + 40, 0x5A);
+    return s;
+}
+
+// Every file and folder below `root`, by its path from there, with the files' bytes.
+std::map<std::string, std::vector<uint8_t>> folder_contents(const std::string& root)
+{
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string name = std::filesystem::relative(e.path(), root).string();
+        contents[name] = e.is_regular_file() ? read_bytes(e.path().string()) : std::vector<uint8_t>{};
+    }
+    return contents;
+}
+
+// An image that cannot boot safely is never built: the build says which file and what is wrong,
+// fails, and leaves the output folder, with the good image already in it, as it was.
+TEST(ImageBuild, RefusesStreamsAndKernelsTheLoaderCannotStartAndLeavesTheOutputAlone)
+{
+    ScratchDir dir;
+    const std::string all_ones = dir.write("all ones.lzma", stream_with_size(0x5D, ~uint64_t{0}));
+    const std::string zero = dir.write("zero.lzma", stream_with_size(0x5D, 0));
+    const std::string above = dir.write("above.lzma", stream_with_size(0x6D, MAX_KERNEL_SIZE + 1));
+    const std::string low_half_above = dir.write("low half above.lzma",
+                                                 stream_with_size(0x6D, 0x100000000ull + MAX_KERNEL_SIZE + 1));
+    std::vector<uint8_t> elf = patterned_bytes(200);
+    const uint8_t elf_magic[] = {0x7F, 'E', 'L', 'F'};
+    std::copy_n(elf_magic, 4, elf.begin());
+    const std::string vmlinux = dir.write("vmlinux", elf);
+    const std::string kernel = dir.write("kernel.bin", patterned_bytes(200));
+    const std::string good_stream = dir.write("good.lzma", stream_with_size(0x5D, 100));
+
+    const std::string good = dir.path("good");
+    const ImageBuild first = build_image("--stream", good_stream, good);
+    ASSERT_EQ(first.run.exit_code, 0) << first.run.err;
+    const auto good_contents = folder_contents(good);
+
+    struct Case {
+        const char* what;
+        bool through_make; // else build_image.sh itself
+        std::vector<std::string> args; // before --out, or make's variables
+        std::vector<std::string> message; // what the message must hold
+    };
+    const Case cases[] = {
+        {"a stream that does not record its size", false, {"--stream", all_ones},
+         {all_ones, "does not record its size", "KERNEL="}},
+        {"a stream of decoded size 0", false, {"--stream", zero}, {zero, "decoded size 0"}},
+        {"a stream one byte above the limit", false, {"--stream", above},
+         {above, "24772609", "overwrite the running loader"}},
+        {"a stream above the limit in its low half alone", false, {"--stream", low_half_above},
+         {low_half_above, "24772609"}},
+        {"an ELF file as kernel", false, {"--kernel", vmlinux}, {vmlinux, "ELF", "objcopy -O binary"}},
+        {"both a kernel and a stream", true, {"KERNEL=" + kernel, "STREAM=" + good_stream},
+         {kernel, good_stream, "both"}},
+        {"KERNEL= given empty", true, {"KERNEL="}, {"KERNEL= names no file"}},
+        {"STREAM= given empty", true, {"STREAM="}, {"STREAM= names no file"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = dir.path("out" + std::to_string(n++));
+        std::filesystem::copy(good, out, std::filesystem::copy_options::recursive);
+        ToolRun r;
+        if (c.through_make) {
+            r = make_image(c.args, out);
+        } else {
+            ASSERT_EQ(c.args.size(), 2u);
+            r = build_image(c.args[0], c.args[1], out).run;
+        }
+        EXPECT_NE(r.exit_code, 0) << c.what;
+        for (const std::string& words : c.message)
+            EXPECT_NE(r.err.find(words), std::string::npos) << c.what << ": no \"" << words << "\" in: " << r.err;
+        EXPECT_TRUE(folder_contents(out) == good_contents) << c.what << ": the output folder changed";
+    }
+}
+
+// What the loader refuses safely, and sizes of which it takes the low half, are built, with a
+// warning where the image will not boot as the stream's header suggests.
+TEST(ImageBuild, BuildsWhatTheLoaderHandlesSafelyAndNamesItsInput)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> almost_elf = patterned_bytes(200);
+    const uint8_t almost_magic[] = {0x7F, 'E', 'L', 0};
+    std::copy_n(almost_magic, 4, almost_elf.begin());
+
+    struct Case {
+        const char* what;
+        std::string kind;
+        std::vector<uint8_t> input;
+        const char* warning; // nullptr: no warning at all
+    };
+    const Case cases[] = {
+        {"refused properties with no recorded size", "--stream", stream_with_size(225, ~uint64_t{0}),
+         "properties byte 225: the loader will refuse"},
+        {"refused properties with a size above the limit", "--stream",
+         stream_with_size(255, MAX_KERNEL_SIZE + 1), "properties byte 255: the loader will refuse"},
+        {"a high half of 1", "--stream", stream_with_size(0x6D, 0x100000000ull + 100),
+         "only its low half, 100 bytes"},
+        {"a high half of all ones", "--stream", stream_with_size(0x6D, 0xFFFFFFFF00000000ull + 100),
+         "only its low half, 100 bytes"},
+        {"a size of exactly the limit", "--stream", stream_with_size(0x6D, MAX_KERNEL_SIZE), nullptr},
+        {"a size of 1", "--stream", stream_with_size(0x6D, 1), nullptr},
+        {"a raw kernel that starts almost like an ELF file", "--kernel", almost_elf, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string input = dir.write("input" + std::to_string(n), c.input);
+        const ImageBuild b = build_image(c.kind, input, dir.path("out" + std::to_string(n++)));
+        ASSERT_EQ(b.run.exit_code, 0) << c.what << ": " << b.run.err;
+        if (c.warning) {
+            EXPECT_NE(b.run.err.find(c.warning), std::string::npos) << c.what << ": " << b.run.err;
+        } else {
+            EXPECT_EQ(b.run.err.find("warning"), std::string::npos) << c.what << ": " << b.run.err;
+        }
+        const std::string named = "input:            " + input + " (" + c.kind.substr(2) + ")\n";
+        EXPECT_NE(b.run.out.find(named), std::string::npos) << c.what << ": " << b.run.out;
+        for (const std::string& f : {b.elf, b.bin, b.debug_elf, b.map})
+            EXPECT_TRUE(std::filesystem::exists(f)) << c.what << ": " << f;
+    }
 }
 
 // About 16 MB of real big-endian MIPS code and data, like a kernel with its root file system.

@@ -37,6 +37,19 @@ ImageBuild build_image(const std::string& kind, const std::string& input, const 
     return b;
 }
 
+ToolRun make_image(const std::vector<std::string>& variables, const std::string& out_dir)
+{
+    // Nothing of a make that runs these tests reaches this one but what is given here.
+    std::vector<std::string> args = {"-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL",
+                                     "-u", "KERNEL", "-u", "STREAM", "-u", "O",
+                                     "make", "--no-print-directory", "-C", SOURCE_DIR, "image",
+                                     std::string("BUILD=") + BUILD_DIR,
+                                     std::string("HOST_BUILD=") + HOST_BUILD_DIR,
+                                     "O=" + out_dir};
+    args.insert(args.end(), variables.begin(), variables.end());
+    return run_process("/usr/bin/env", args);
+}
+
 uint32_t symbol_value(const std::string& elf, const std::string& name)
 {
     const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS") + "nm", elf});

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tool_process.h"
 
@@ -14,6 +15,10 @@ struct ImageBuild {
 
 // `kind` is "--kernel" or "--stream".
 ImageBuild build_image(const std::string& kind, const std::string& input, const std::string& out_dir);
+
+// Runs `make image` in the source tree on the target and host builds these tests use, with
+// `variables` (such as "KERNEL=file") on its command line and O=out_dir.
+ToolRun make_image(const std::vector<std::string>& variables, const std::string& out_dir);
 
 // The value of a symbol of a linked file, through the cross nm (0 and a failure if absent).
 uint32_t symbol_value(const std::string& elf, const std::string& name);
