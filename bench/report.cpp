@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,15 +54,69 @@ void derive_boot(FigureTree& figures, const std::string& p, double bytes)
     }
 }
 
+struct Spread {
+    double median;
+    double min;
+    double max;
+};
+
+std::optional<Spread> spread_of(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return Spread{median, values.front(), values.back()};
+}
+
+// Files the median at the path and the spread beside it as "min-max".
+void set_spread(FigureTree& figures, const std::string& path, const std::optional<Spread>& spread,
+                int decimals)
+{
+    if (!spread)
+        return;
+    figures.set(path, fixed(spread->median, decimals));
+    figures.set(path + "_spread", fixed(spread->min, decimals) + "-" + fixed(spread->max, decimals));
+}
+
+// The rounds of a timed command (<command>.rounds.<n>.wall_seconds and .cpu_seconds): their
+// median and spread as <command>.seconds and <command>.cpu_seconds.
+void derive_timing(FigureTree& figures, const std::string& command)
+{
+    const std::pair<const char*, const char*> names[] = {{"wall_seconds", "seconds"},
+                                                         {"cpu_seconds", "cpu_seconds"}};
+    for (const auto& [in_round, summary] : names) {
+        std::vector<double> values;
+        for (const std::string& round : figures.names(command + ".rounds"))
+            if (const auto value = figures.number(command + ".rounds." + round + "." + in_round))
+                values.push_back(*value);
+        set_spread(figures, command + "." + summary, spread_of(values), 2);
+    }
+}
+
 void derive_build(FigureTree& figures, const std::string& p)
 {
     const std::string b = p + ".build.";
-    const auto image_time = figures.number(b + "image.seconds");
-    const auto alone_time = figures.number(b + "lzma_alone.seconds");
-    if (image_time && alone_time) {
-        figures.set(b + "image_to_lzma_alone_time", fixed(*image_time / *alone_time, 3));
-        figures.set(b + "time_target_met",
-                    boolean(*image_time <= MAX_IMAGE_TO_LZMA_ALONE_TIME * *alone_time));
+    for (const char* command : {"image", "lzma_alone", "xz"})
+        derive_timing(figures, b + command);
+    // The commands took turns, so each round gives a ratio of its own.
+    for (const char* name : {"wall_seconds", "cpu_seconds"}) {
+        std::vector<double> ratios;
+        for (const std::string& round : figures.names(b + "image.rounds")) {
+            const std::string r = ".rounds." + round + "." + name;
+            const auto image = figures.number(b + "image" + r);
+            const auto alone = figures.number(b + "lzma_alone" + r);
+            if (image && alone && *alone > 0)
+                ratios.push_back(*image / *alone);
+        }
+        const std::optional<Spread> spread = spread_of(ratios);
+        const bool wall = name[0] == 'w';
+        set_spread(figures, b + (wall ? "image_to_lzma_alone_time" : "image_to_lzma_alone_cpu"),
+                   spread, 3);
+        if (wall && spread)
+            figures.set(b + "time_target_met",
+                        boolean(spread->median <= MAX_IMAGE_TO_LZMA_ALONE_TIME));
     }
     const auto image = figures.number(b + "image.stream_bytes");
     const auto alone = figures.number(b + "lzma_alone.stream_bytes");
@@ -129,6 +186,7 @@ int main(int argc, char** argv)
             if (figures.get(prefix + ".loader_within_one_percent") == "false")
                 within = false;
         }
+        derive_timing(figures, "run.make_image_one_byte");
         derive_options(figures);
         write_results(figures, argv[2]);
         print_table(figures, stdout);

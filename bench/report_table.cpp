@@ -1,6 +1,7 @@
 #include "bench/report_table.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -95,20 +96,32 @@ void print_table(const FigureTree& figures, std::FILE* out)
     table.row("loader / floor (at most 1.01)", "loader_to_floor");
     table.row("within 1%", "loader_within_one_percent");
 
-    table.heading("Image build (wall seconds; stream bytes)");
-    table.row("make image: seconds", "build.image.seconds");
-    table.row("make image: stream", "build.image.stream_bytes");
-    table.row("lzma_alone -lc1 -lp2 -pb2 -d23: seconds", "build.lzma_alone.seconds");
-    table.row("lzma_alone: stream", "build.lzma_alone.stream_bytes");
-    table.row("xz --format=lzma preset=9e: seconds", "build.xz.seconds");
-    table.row("xz: stream", "build.xz.stream_bytes");
-    table.row("make image / lzma_alone time (target 0.8)", "build.image_to_lzma_alone_time");
-    table.row("time target met", "build.time_target_met");
+    const auto rounds = figures.get("run.build_rounds");
+    table.heading("Image build (seconds: median of " + (rounds ? *rounds : "-") + " rounds)");
+    const std::pair<const char*, const char*> commands[] = {
+        {"make image", "image"},
+        {"lzma_alone -lc1 -lp2 -pb2 -d23", "lzma_alone"},
+        {"xz --format=lzma preset=9e", "xz"},
+    };
+    for (const auto& [label, name] : commands) {
+        const std::string path = std::string("build.") + name;
+        table.row(std::string(label) + ": wall seconds", path + ".seconds");
+        table.row("  min-max", path + ".seconds_spread");
+        table.row("  CPU seconds (user+sys)", path + ".cpu_seconds");
+        table.row("  stream bytes", path + ".stream_bytes");
+    }
+    table.row("make image / lzma_alone, wall (target 0.8)", "build.image_to_lzma_alone_time");
+    table.row("  min-max over the rounds", "build.image_to_lzma_alone_time_spread");
+    table.row("make image / lzma_alone, CPU", "build.image_to_lzma_alone_cpu");
+    table.row("time target met (median; decides nothing)", "build.time_target_met");
     table.row("stream minus the smaller of the two", "build.stream_minus_smaller");
     table.row("stream target met", "build.stream_target_met");
-    if (const auto fixed = figures.get("run.make_image_one_byte_seconds"))
+    const auto fixed = figures.get("run.make_image_one_byte.seconds");
+    const auto fixed_spread = figures.get("run.make_image_one_byte.seconds_spread");
+    if (fixed && fixed_spread)
         std::fprintf(out, "  (make image of a 1-byte kernel, the part that does not depend on the "
-                          "kernel: %s s)\n", fixed->c_str());
+                          "kernel: %s s, %s)\n", fixed->c_str(), fixed_spread->c_str());
+    std::fprintf(out, "  (the three commands take turns, ABC ABC ABC; the ratios are taken round by round)\n");
 
     table.options();
 }

@@ -57,13 +57,17 @@ collect() {
     figure "$prefix.$name" "$value"
   done <<< "$lines"
 }
-# Wall seconds of a command, its output discarded; fails with the command.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > "$out/last_command.log" 2>&1 || { cat "$out/last_command.log" >&2; fail "failed: $*"; }
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }'
+# <figure> <round> <command...>: files the command's wall seconds and CPU seconds (user+sys, its
+# children's included) as <figure>.rounds.<round>.{wall,cpu}_seconds; its output is discarded.
+# Fails with the command.
+timed() {
+  local name=$1 round=$2 times wall user sys
+  shift 2
+  times=$( { TIMEFORMAT='%3R %3U %3S'; time "$@" > "$out/last_command.log" 2>&1; } 2>&1 ) ||
+    { cat "$out/last_command.log" >&2; fail "failed: $*"; }
+  read -r wall user sys <<< "$times"
+  figure "$name.rounds.$round.wall_seconds" "$wall"
+  figure "$name.rounds.$round.cpu_seconds" "$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.3f", u + s }')"
 }
 file_size() { stat -c %s -- "$1"; }
 # The sum of the .text sections' sizes (one per function) of an object file.
@@ -96,25 +100,34 @@ fi
 figure run.mode "$($smoke && echo smoke || echo full)"
 figure run.host_cores "$(nproc)"
 
-# ---- the image build against the command-line encoders, one after the other --------------------
+# ---- the image build against the command-line encoders, in turns ------------------------------
+# One timing on a shared machine says little: the three commands take turns (ABC ABC ABC), so
+# that a slow spell falls on all of them, and the report gives the median and the spread. The
+# figures decide nothing.
+rounds=3
+figure run.build_rounds "$rounds"
 xz_to() { xz --format=lzma --lzma1=preset=9e,lc=1,lp=2,pb=2,dict=8MiB --stdout -- "$1" > "$2"; }
 # What make image costs whatever the kernel (configuration checks, link, wrapper): a 1-byte kernel.
 printf 'K' > "$out/payloads/one-byte.bin"
-figure_of run.make_image_one_byte_seconds seconds "$MAKE" --no-print-directory -C "$root" image \
-  BUILD="$BUILD" KERNEL="$out/payloads/one-byte.bin" O="$out/one-byte-image"
+for ((round = 1; round <= rounds; round++)); do
+  timed run.make_image_one_byte "$round" "$MAKE" --no-print-directory -C "$root" image \
+    BUILD="$BUILD" KERNEL="$out/payloads/one-byte.bin" O="$out/one-byte-image"
+done
 for p in "${payloads[@]}"; do
-  step "$p: image build, lzma_alone, xz"
+  step "$p: image build, lzma_alone, xz; $rounds rounds"
   dir=$out/$p
   mkdir -p "$dir"
   input=${payload_file[$p]}
-  figure_of "payload.$p.build.image.seconds" seconds "$MAKE" --no-print-directory -C "$root" \
-    image BUILD="$BUILD" KERNEL="$input" O="$dir/image"
+  for ((round = 1; round <= rounds; round++)); do
+    timed "payload.$p.build.image" "$round" "$MAKE" --no-print-directory -C "$root" \
+      image BUILD="$BUILD" KERNEL="$input" O="$dir/image"
+    timed "payload.$p.build.lzma_alone" "$round" \
+      lzma_alone e "$input" "$dir/lzma_alone.lzma" -lc1 -lp2 -pb2 -d23
+    timed "payload.$p.build.xz" "$round" xz_to "$input" "$dir/xz.lzma"
+  done
   "${CROSS}objcopy" -O binary -j .payload "$dir/image/loader.debug.elf" "$dir/stream.lzma"
   figure_of "payload.$p.build.image.stream_bytes" file_size "$dir/stream.lzma"
-  figure_of "payload.$p.build.lzma_alone.seconds" seconds \
-    lzma_alone e "$input" "$dir/lzma_alone.lzma" -lc1 -lp2 -pb2 -d23
   figure_of "payload.$p.build.lzma_alone.stream_bytes" file_size "$dir/lzma_alone.lzma"
-  figure_of "payload.$p.build.xz.seconds" seconds xz_to "$input" "$dir/xz.lzma"
   figure_of "payload.$p.build.xz.stream_bytes" file_size "$dir/xz.lzma"
 done
 

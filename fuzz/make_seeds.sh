@@ -43,8 +43,8 @@ for file in crt1.o crtn.o gcrt1.o libBrokenLocale.a libc_nonshared.a libdl.so.2;
     n=$((n + 1))
     with_prefix "$tmp/stream" $(((64 << 24) | (size / 3))) "$size" > "$out/decode/$n-$file-variant"
 done
-# xz's hand-made .lzma files, from the shared test data beside the checkout.
-cp "$(dirname "$0")"/../../shared/testdata/xz-lzma/*.lzma "$out/decode/" 2>/dev/null || true
+# xz's hand-made .lzma files (tests/data/README.md).
+cp "$(dirname "$0")"/../tests/data/xz-lzma/*.lzma "$out/decode/"
 
 n=0
 seed() {

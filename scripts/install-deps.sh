@@ -9,7 +9,9 @@ packages=(
   g++-mips-linux-gnu binutils-mips-linux-gnu
   lzma-dev lzma-alone liblzma-dev
   libunicorn-dev
-  clang libclang-rt-14-dev
+  # libclang-rt-dev comes with clang from Debian's llvm-defaults and pulls in the libFuzzer
+  # runtime of the default clang's version, so the two move together.
+  clang libclang-rt-dev
 )
 
 missing=()
@@ -22,7 +24,10 @@ done
 
 echo "installing: ${missing[*]}"
 sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: not root and no sudo to install them" >&2; exit 1; }
+  sudo=(sudo)
+fi
+# Through env: sudo resets the environment.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
