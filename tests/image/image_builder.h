@@ -18,5 +18,5 @@ ImageBuild build_image(const std::string& kind, const std::string& input, const 
 // The value of a symbol of a linked file, through the cross nm (0 and a failure if absent).
 uint32_t symbol_value(const std::string& elf, const std::string& name);
 
-// The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS).
+// The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS_COMPILE).
 const std::map<std::string, std::string>& target_build();
