@@ -5,17 +5,20 @@
 #   make boot [KERNEL=<file> | IMAGE=<file.elf>]   build and boot on the emulated board
 #   make fuzz [FUZZ_SECONDS=N] | make fuzz-smoke   host fuzzing (fuzz/Makefile)
 #   make bench | make bench-smoke      boot and build costs (build/bench/results.json)
+#   make help                          the targets and the variables
 
 SHELL := /bin/bash
 BUILD ?= build
 HOST_BUILD := $(BUILD)/host
 TARGET_BUILD := $(BUILD)/target
 JOBS ?= $(shell nproc)
+# Make's own "Entering directory" lines, here and in CMake's build, say nothing useful.
+MAKEFLAGS += --no-print-directory
 
-CROSS ?= mips-linux-gnu-
-TARGET_CXX := $(CROSS)g++
-TARGET_CC := $(CROSS)gcc
-TARGET_NM := $(CROSS)nm
+include scripts/make-steps.mk
+TARGET_CXX := $(CROSS_COMPILE)g++
+TARGET_CC := $(CROSS_COMPILE)gcc
+TARGET_NM := $(CROSS_COMPILE)nm
 LZMA_SDK_DIR ?= /usr/include/lzma
 
 # MIPS32r2 big-endian for the 74Kc; freestanding, non-PIC, nothing gp-relative, nothing that
@@ -38,6 +41,8 @@ LOADER_OBJECTS := $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o) \
 
 LINK_SCRIPT := $(TARGET_BUILD)/loader.ld
 IMAGE_ENV := $(TARGET_BUILD)/image.env
+# The toolchain and the flags that the target build was made with.
+TOOLCHAIN_CMD := $(TARGET_BUILD)/toolchain.cmd
 O ?= $(BUILD)/image
 
 HOST_TOOLS := compress wrap_elf run_board
@@ -51,48 +56,68 @@ image_given = $(filter-out undefined,$(origin $(1)))
 IMAGE_INPUT = $(or $(strip $(if $(call image_given,KERNEL),--kernel "$(KERNEL)") \
   $(if $(call image_given,STREAM),--stream "$(STREAM)")),--kernel "$(SAMPLE_KERNEL_BIN)")
 
-.PHONY: all deps target check-target host host-configure host-tools test clean image boot
+.PHONY: all deps target target-files image-target check-target host host-configure host-tools \
+  test clean distclean image boot help
 all: target host
 
+# One installer at a time: apt takes a lock of its own and fails rather than wait.
 deps:
-	@bash scripts/install-deps.sh
+	$(Q)mkdir -p $(BUILD) && flock $(BUILD)/.deps.lock bash scripts/install-deps.sh
 
-$(TARGET_BUILD)/%.o: %.cpp Makefile | deps
-	@mkdir -p $(dir $@)
-	@echo "  CXX   $<"; $(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
+# Rewritten only when the prefix or a flag changes; every target object depends on it.
+$(TOOLCHAIN_CMD): FORCE | deps
+	$(call check_cross,g++ gcc ld objcopy nm)
+	$(call write_if_changed,'CROSS_COMPILE=$(CROSS_COMPILE)' 'TARGET_CXXFLAGS=$(TARGET_CXXFLAGS)' \
+	  'TARGET_CFLAGS=$(TARGET_CFLAGS)' 'TARGET_ASFLAGS=$(TARGET_ASFLAGS)')
 
-$(TARGET_BUILD)/%.o: %.S Makefile | deps
-	@mkdir -p $(dir $@)
-	@echo "  AS    $<"; $(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
+$(TARGET_BUILD)/%.o: %.cpp Makefile $(TOOLCHAIN_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,CXX,$<)$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
 
-$(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile | deps
-	@mkdir -p $(dir $@)
-	@echo "  CC    $<"; $(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
+$(TARGET_BUILD)/%.o: %.S Makefile $(TOOLCHAIN_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,AS,$<)$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
+
+$(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile $(TOOLCHAIN_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,CC,$<)$(TARGET_CC) $(TARGET_CFLAGS) -c $< -o $@
 
 # The decoding step is the one loader source that sees the SDK's header, with the SDK's own
-# build of 32-bit cells.
-$(TARGET_BUILD)/boot/decode.o: TARGET_CXXFLAGS += -D_LZMA_PROB32 -idirafter $(LZMA_SDK_DIR)
+# build of 32-bit cells. Private: the toolchain record, a prerequisite, keeps the common flags.
+$(TARGET_BUILD)/boot/decode.o: private TARGET_CXXFLAGS += -D_LZMA_PROB32 -idirafter $(LZMA_SDK_DIR)
 
-target: $(LOADER_OBJECTS)
+# The target build's outputs (and the sample kernel's) are shared by every build on this
+# $(BUILD): they are made by one make at a time, in a sub-make that holds $(BUILD)/.target.lock,
+# so that images can be built into different O= folders at once.
+target_locked = $(Q)mkdir -p $(BUILD) && flock $(BUILD)/.target.lock $(MAKE) target-files $(1)
+
+target:
+	$(call target_locked)
+target-files: $(LOADER_OBJECTS) $(LINK_SCRIPT) $(IMAGE_ENV)
 
 # Every symbol that a loader object needs must be defined by the loader itself: by another of its
 # objects or by its link script.
-check-target: target $(IMAGE_ENV)
-	@bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S $(LOADER_OBJECTS)
+check-target: target
+	$(call step,CHECK,undefined symbols)bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S \
+	  $(LOADER_OBJECTS)
 
 # What an image build needs of the target build, for the tests that build images.
 $(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT)
-	@printf '%s\n' "LINK_SCRIPT=$(abspath $(LINK_SCRIPT))" \
-	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "CROSS=$(CROSS)" > $@
+	$(call step,GEN,$@)printf '%s\n' "LINK_SCRIPT=$(abspath $(LINK_SCRIPT))" \
+	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "CROSS_COMPILE=$(CROSS_COMPILE)" > $@
 
 # -undef: the target compiler predefines `mips`, a word the link script needs.
-$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h | deps
-	@mkdir -p $(dir $@)
-	$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
+$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h $(TOOLCHAIN_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,CPP,$@)$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
 
-image: target host-tools $(LINK_SCRIPT) $(if $(call image_given,KERNEL)$(call image_given,STREAM),,$(SAMPLE_KERNEL_BIN))
-	@TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) LOADER_OBJECTS="$(LOADER_OBJECTS)" \
-	  CROSS=$(CROSS) bash image/build_image.sh $(IMAGE_INPUT) --out "$(O)"
+image-target:
+	$(call target_locked,$(if $(call image_given,KERNEL)$(call image_given,STREAM),,sample-kernel))
+
+image: image-target host-tools
+	$(call step,IMAGE,$(O)/loader.elf)TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) \
+	  LOADER_OBJECTS="$(LOADER_OBJECTS)" \
+	  CROSS_COMPILE=$(CROSS_COMPILE) bash image/build_image.sh $(IMAGE_INPUT) --out "$(O)"
 
 # Boots IMAGE, or the image built from KERNEL or STREAM (default: the sample kernel), on the
 # emulated board: the console as a terminal shows it, then a summary.
@@ -100,41 +125,84 @@ boot: $(if $(IMAGE),host-tools,image)
 	@echo "---- booting $(or $(IMAGE),$(O)/loader.elf) on the emulated board ----"
 	@$(HOST_BUILD)/board/run_board "$(or $(IMAGE),$(O)/loader.elf)" --follow $(FOLLOW) $(BOARD_FLAGS)
 
-# Configured once; the build itself re-runs CMake when a CMakeLists.txt changes.
-host-configure: $(HOST_BUILD)/CMakeCache.txt
-$(HOST_BUILD)/CMakeCache.txt: | deps
-	@cmake -S . -B $(HOST_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DLOADER_TARGET_DIR=$(abspath $(TARGET_BUILD)) >/dev/null
+# The host build (CMake) is shared by every build on this $(BUILD) too: one CMake at a time.
+HOST_LOCK := flock $(BUILD)/.host.lock
+# $(call host_build,ARGS): cmake --build with its progress as short step lines.
+host_build = $(Q)set -o pipefail; $(HOST_LOCK) cmake --build $(HOST_BUILD) -j $(JOBS) \
+  $(if $(Q),$(1) | sed -u -E -f scripts/host-steps.sed,--verbose $(1))
+
+# Configured again only when the toolchain changes; the build itself re-runs CMake when a
+# CMakeLists.txt changes.
+# CMakeCache.txt itself is CMake's: touching it would have the build configure again.
+host-configure: $(HOST_BUILD)/configured
+$(HOST_BUILD)/configured: $(TOOLCHAIN_CMD)
+	$(call step,CMAKE,$(HOST_BUILD))$(HOST_LOCK) cmake -S . -B $(HOST_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_TARGET_DIR=$(abspath $(TARGET_BUILD)) \
+	  -DCROSS_COMPILE=$(CROSS_COMPILE) $(if $(Q),> /dev/null) && touch $@
 
 # Only the programs that an image build and a boot need.
 host-tools: host-configure
-	@set -o pipefail; cmake --build $(HOST_BUILD) -j $(JOBS) --target $(HOST_TOOLS) \
-	  | { grep -v -E '^\[|^Consolidate' || true; }
+	$(call host_build,--target $(HOST_TOOLS))
 
 host: host-configure
-	@cmake --build $(HOST_BUILD) -j $(JOBS)
+	$(call host_build)
 
 # The short fuzzing and benchmark runs come first, so that the test runner's summary ends the
 # output.
 test: check-target host fuzz-smoke bench-smoke
-	@cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(Q)cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# What was downloaded (the benchmark's Debian kernel, $(BUILD)/bench/debian) stays; the images
+# of an O= outside $(BUILD) go too.
+IMAGE_FILES := loader.elf loader.bin loader.debug.elf loader.map
 clean:
-	rm -rf $(BUILD)
+	$(call step,CLEAN,$(BUILD)$(if $(filter command line,$(origin O)), $(O)))[ ! -d $(BUILD) ] || \
+	  find $(BUILD) -mindepth 1 -maxdepth 1 ! -name bench -exec rm -rf -- {} +
+	$(Q)[ ! -d $(BUILD)/bench ] || find $(BUILD)/bench -mindepth 1 -maxdepth 1 ! -name debian -exec rm -rf -- {} +
+	$(Q)rm -f -- $(addprefix $(O)/,$(IMAGE_FILES))
+
+distclean: clean
+	$(call step,CLEAN,$(BUILD) with what was downloaded)rm -rf -- $(BUILD)
+
+help:
+	@echo 'Targets:'
+	@echo '  boot          build an image (default: the sample kernel) and boot it on the emulated board'
+	@echo '  image         build the boot image into O: loader.elf, loader.bin, loader.debug.elf, loader.map'
+	@echo '  test          every test: the target build and its symbol check, host tests, fuzz and bench smoke runs'
+	@echo '  target        the loader'"'"'s target objects, link script and image.env'
+	@echo '  check-target  target, and that its objects need nothing from outside the loader'
+	@echo '  host          the host build (CMake): tools, the emulated board, tests, benchmarks'
+	@echo '  host-tools    only compress, wrap_elf and run_board'
+	@echo '  fuzz          host fuzzing, FUZZ_SECONDS per fuzzer; fuzz-smoke: about 20 s each'
+	@echo '  bench         boot and build costs into $(BUILD)/bench/results.json; bench-smoke: 1 MB'
+	@echo '  deps          install the Debian packages the build needs'
+	@echo '  clean         remove what the build made, keeping what was downloaded'
+	@echo '  distclean     remove $(BUILD) entirely'
+	@echo 'Variables:'
+	@echo '  KERNEL=file         the kernel image (raw, linked at 0x80060000) for image and boot'
+	@echo '  STREAM=file.lzma    a ready .lzma stream instead of KERNEL, linked unchanged'
+	@echo '  IMAGE=file.elf      boot an image already built'
+	@echo '  O=dir               where image writes (default $$(BUILD)/image)'
+	@echo '  BUILD=dir           the build folder (default build)'
+	@echo '  CROSS_COMPILE=pfx   the cross toolchain'"'"'s prefix (default mips-linux-gnu-)'
+	@echo '  V=1                 show every command in full'
+	@echo '  BOARD_FLAGS="..."   run_board'"'"'s options for boot (run_board --help)'
+	@echo '  FUZZ_SECONDS=N      seconds per fuzzer for fuzz (default 60)'
+	@echo '  JOBS=N              parallel jobs of the host build, fuzzing and tests (default: all cores)'
 
 # Host fuzzing of the decoding step and the formatting engine (clang, libFuzzer); fails on any
 # finding. FUZZ_SECONDS=N per fuzzer for `fuzz` (default 60); `fuzz-smoke` runs about 20 s each.
 .PHONY: fuzz fuzz-smoke
 fuzz fuzz-smoke: | deps
-	@$(MAKE) --no-print-directory -f fuzz/Makefile $@ BUILD=$(BUILD) -j $(JOBS)
+	$(Q)$(MAKE) -f fuzz/Makefile $@ BUILD=$(BUILD) -j $(JOBS)
 
 # What a boot costs on the emulated board against the SDK's decoder alone, by the decoder's
 # compile options, and what the image build costs against lzma_alone and xz: a table and
 # $(BUILD)/bench/results.json. `bench-smoke` does the same on a 1 MB payload (under a minute).
 .PHONY: bench bench-smoke
-bench bench-smoke: target host-tools $(LINK_SCRIPT)
-	@cmake --build $(HOST_BUILD) -j $(JOBS) --target bench_boot bench_floor bench_report >/dev/null
-	@MAKE="$(MAKE)" BUILD=$(BUILD) HOST_BUILD=$(HOST_BUILD) CROSS=$(CROSS) LZMA_SDK_DIR=$(LZMA_SDK_DIR) \
+bench bench-smoke: target host-tools
+	$(call host_build,--target bench_boot bench_floor bench_report)
+	$(Q)MAKE="$(MAKE)" BUILD=$(BUILD) HOST_BUILD=$(HOST_BUILD) CROSS_COMPILE=$(CROSS_COMPILE) LZMA_SDK_DIR=$(LZMA_SDK_DIR) \
 	  TARGET_CFLAGS="$(TARGET_CFLAGS)" TARGET_CXXFLAGS="$(TARGET_CXXFLAGS)" \
 	  TARGET_ASFLAGS="$(TARGET_ASFLAGS)" LOADER_OBJECTS="$(LOADER_OBJECTS)" LINK_SCRIPT=$(LINK_SCRIPT) \
 	  bash bench/run_bench.sh --out $(BUILD)/bench$(if $(filter bench-smoke,$@),/smoke --smoke)

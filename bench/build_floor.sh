@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Links the floor program around a stream and a build of the SDK's decoder:
 #   build_floor.sh --stream FILE.lzma --decoder LzmaDec.o --out DIR
-# Needs (from the environment): CROSS, TARGET_CXXFLAGS and TARGET_ASFLAGS (the loader's flags),
-# LZMA_SDK_DIR, MEMORY_OBJECT (the loader's memcpy and memset).
+# Needs (from the environment): CROSS_COMPILE, TARGET_CXXFLAGS and TARGET_ASFLAGS (the loader's
+# flags), LZMA_SDK_DIR, MEMORY_OBJECT (the loader's memcpy and memset).
 # Writes DIR/floor.elf (with symbols) and DIR/floor.bin (the bytes to place at RUN_ADDRESS).
 set -euo pipefail
 
@@ -20,7 +20,7 @@ done
 [ -f "$stream" ] || fail "no stream file: '$stream'"
 [ -f "$decoder" ] || fail "no decoder object: '$decoder'"
 [ -n "$out" ] || fail "no output folder given"
-: "${CROSS:?}" "${TARGET_CXXFLAGS:?}" "${TARGET_ASFLAGS:?}" "${LZMA_SDK_DIR:?}" "${MEMORY_OBJECT:?}"
+: "${CROSS_COMPILE:?}" "${TARGET_CXXFLAGS:?}" "${TARGET_ASFLAGS:?}" "${LZMA_SDK_DIR:?}" "${MEMORY_OBJECT:?}"
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -30,15 +30,15 @@ trap 'rm -rf -- "$work"' EXIT
 
 # shellcheck disable=SC2086
 (cd "$root" &&
-  "${CROSS}gcc" $TARGET_ASFLAGS -c "$here/floor/floor_entry.S" -o "$work/floor_entry.o" &&
-  "${CROSS}g++" $TARGET_CXXFLAGS -D_LZMA_PROB32 -idirafter "$LZMA_SDK_DIR" \
+  "${CROSS_COMPILE}gcc" $TARGET_ASFLAGS -c "$here/floor/floor_entry.S" -o "$work/floor_entry.o" &&
+  "${CROSS_COMPILE}g++" $TARGET_CXXFLAGS -D_LZMA_PROB32 -idirafter "$LZMA_SDK_DIR" \
     -c "$here/floor/floor_main.cpp" -o "$work/floor_main.o" &&
-  "${CROSS}gcc" -E -P -undef -x assembler-with-cpp -I. "$here/floor/floor.ld.S" -o "$work/floor.ld")
+  "${CROSS_COMPILE}gcc" -E -P -undef -x assembler-with-cpp -I. "$here/floor/floor.ld.S" -o "$work/floor.ld")
 cp -- "$stream" "$work/stream.lzma"
-(cd "$work" && "${CROSS}objcopy" -I binary -O elf32-tradbigmips -B mips \
+(cd "$work" && "${CROSS_COMPILE}objcopy" -I binary -O elf32-tradbigmips -B mips \
    --rename-section .data=.payload,alloc,load,readonly,data,contents stream.lzma payload.o)
-"${CROSS}ld" -EB -nostdlib --gc-sections --orphan-handling=error --no-warn-mismatch \
+"${CROSS_COMPILE}ld" -EB -nostdlib --gc-sections --orphan-handling=error --no-warn-mismatch \
   -T "$work/floor.ld" -o "$work/floor.elf" \
   "$work/floor_entry.o" "$work/floor_main.o" "$decoder" "$MEMORY_OBJECT" "$work/payload.o"
-"${CROSS}objcopy" -O binary -j .text -j .rodata -j .payload "$work/floor.elf" "$work/floor.bin"
+"${CROSS_COMPILE}objcopy" -O binary -j .text -j .rodata -j .payload "$work/floor.elf" "$work/floor.bin"
 mv -f -- "$work/floor.elf" "$work/floor.bin" "$out/"

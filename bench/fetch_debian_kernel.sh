@@ -10,7 +10,7 @@ set -euo pipefail
 me=fetch_debian_kernel
 fail() { echo "$me: $*" >&2; exit 1; }
 dir=${1:?usage: fetch_debian_kernel.sh DIR}
-: "${CROSS:?}"
+: "${CROSS_COMPILE:?}"
 flavour=octeon arch=mips64el
 
 if [ -s "$dir/kernel.bin" ] && [ -s "$dir/source.txt" ]; then
@@ -39,7 +39,7 @@ deb=$(ls "$work"/*.deb)
 vmlinux=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -E '^\./boot/vmlinux-' | head -n 1)
 [ -n "$vmlinux" ] || fail "$(basename "$deb") holds no /boot/vmlinux"
 dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$work" "$vmlinux"
-"${CROSS}objcopy" -O binary "$work/$vmlinux" "$work/kernel.bin"
+"${CROSS_COMPILE}objcopy" -O binary "$work/$vmlinux" "$work/kernel.bin"
 echo "$package $version ($arch): objcopy -O binary of ${vmlinux#.}" > "$work/source.txt"
 mv -f -- "$work/kernel.bin" "$dir/kernel.bin"
 mv -f -- "$work/source.txt" "$dir/source.txt"

@@ -4,7 +4,7 @@
 # costs against the SDK's and xz's command-line encoders.
 #   run_bench.sh --out DIR [--smoke]
 # --smoke: one small payload (1,000,000 bytes of the MIPS libraries), the same steps.
-# Needs (from the Makefile): MAKE, BUILD, HOST_BUILD, CROSS, LZMA_SDK_DIR, TARGET_CFLAGS,
+# Needs (from the Makefile): MAKE, BUILD, HOST_BUILD, CROSS_COMPILE, LZMA_SDK_DIR, TARGET_CFLAGS,
 # TARGET_CXXFLAGS, TARGET_ASFLAGS, LOADER_OBJECTS, LINK_SCRIPT.
 # Writes DIR/results.json and prints the table; fails if a boot or a floor run goes wrong, or
 # if the loader costs more than 1% over the floor.
@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$out" ] || fail "no output folder given"
-: "${MAKE:?}" "${BUILD:?}" "${HOST_BUILD:?}" "${CROSS:?}" "${LZMA_SDK_DIR:?}" "${TARGET_CFLAGS:?}"
+: "${MAKE:?}" "${BUILD:?}" "${HOST_BUILD:?}" "${CROSS_COMPILE:?}" "${LZMA_SDK_DIR:?}" "${TARGET_CFLAGS:?}"
 : "${TARGET_CXXFLAGS:?}" "${TARGET_ASFLAGS:?}" "${LOADER_OBJECTS:?}" "${LINK_SCRIPT:?}"
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +37,7 @@ decoder_object=$(printf '%s\n' $LOADER_OBJECTS | grep '/lzma/LzmaDec\.o$') ||
   fail "no LzmaDec.o among the loader's objects"
 memory_object=$(printf '%s\n' $LOADER_OBJECTS | grep '/platform/mips/memory\.o$') ||
   fail "no memory.o among the loader's objects"
-export CROSS TARGET_CXXFLAGS TARGET_ASFLAGS LZMA_SDK_DIR MEMORY_OBJECT=$memory_object
+export CROSS_COMPILE TARGET_CXXFLAGS TARGET_ASFLAGS LZMA_SDK_DIR MEMORY_OBJECT=$memory_object
 
 figures=$out/figures.txt
 : > "$figures"
@@ -72,7 +72,7 @@ timed() {
 file_size() { stat -c %s -- "$1"; }
 # The sum of the .text sections' sizes (one per function) of an object file.
 text_bytes() {
-  "${CROSS}size" -A "$1" | awk '$1 ~ /^\.text/ { sum += $2 } END { print sum + 0 }'
+  "${CROSS_COMPILE}size" -A "$1" | awk '$1 ~ /^\.text/ { sum += $2 } END { print sum + 0 }'
 }
 
 # ---- payloads ---------------------------------------------------------------------------------
@@ -125,7 +125,7 @@ for p in "${payloads[@]}"; do
       lzma_alone e "$input" "$dir/lzma_alone.lzma" -lc1 -lp2 -pb2 -d23
     timed "payload.$p.build.xz" "$round" xz_to "$input" "$dir/xz.lzma"
   done
-  "${CROSS}objcopy" -O binary -j .payload "$dir/image/loader.debug.elf" "$dir/stream.lzma"
+  "${CROSS_COMPILE}objcopy" -O binary -j .payload "$dir/image/loader.debug.elf" "$dir/stream.lzma"
   figure_of "payload.$p.build.image.stream_bytes" file_size "$dir/stream.lzma"
   figure_of "payload.$p.build.lzma_alone.stream_bytes" file_size "$dir/lzma_alone.lzma"
   figure_of "payload.$p.build.xz.stream_bytes" file_size "$dir/xz.lzma"
@@ -164,7 +164,7 @@ measure_variant() {
   figures=$vdir/figures.txt
   : > "$figures"
   # shellcheck disable=SC2086
-  "${CROSS}gcc" $base_flags ${variant_flags[$v]} -c "$LZMA_SDK_DIR/LzmaDec.c" -o "$vdir/LzmaDec.o"
+  "${CROSS_COMPILE}gcc" $base_flags ${variant_flags[$v]} -c "$LZMA_SDK_DIR/LzmaDec.c" -o "$vdir/LzmaDec.o"
   figure "options.$v.flags" "${variant_flags[$v]}"
   figure_of "options.$v.text_bytes" text_bytes "$vdir/LzmaDec.o"
   objects=$(printf '%s\n' $LOADER_OBJECTS | sed "s#^$decoder_object\$#$vdir/LzmaDec.o#" | tr '\n' ' ')
@@ -174,7 +174,7 @@ measure_variant() {
     lines=$("$tools/bench_floor" "$vdir/$p/floor/floor.bin" "$vdir/$p/floor/floor.elf" \
               "${payload_file[$p]}") || fail "bench_floor failed"
     figure_of "options.$v.$p.floor_total" total_of "$lines"
-    TOOLS=$HOST_BUILD/image LINK_SCRIPT=$LINK_SCRIPT LOADER_OBJECTS=$objects CROSS=$CROSS \
+    TOOLS=$HOST_BUILD/image LINK_SCRIPT=$LINK_SCRIPT LOADER_OBJECTS=$objects CROSS_COMPILE=$CROSS_COMPILE \
       bash "$root/image/build_image.sh" --stream "$out/$p/stream.lzma" --out "$vdir/$p/image" \
       > /dev/null
     lines=$("$tools/bench_boot" "$vdir/$p/image/loader.elf" "$vdir/$p/image/loader.debug.elf" \

@@ -3,7 +3,7 @@
 #   build_image.sh (--kernel FILE | --stream FILE) --out DIR
 # Needs (from the environment): TOOLS (folder with the host tools compress and wrap_elf),
 # LINK_SCRIPT (the preprocessed link script), LOADER_OBJECTS (the loader's target objects),
-# CROSS (the cross toolchain's prefix).
+# CROSS_COMPILE (the cross toolchain's prefix).
 # Writes DIR/loader.elf, loader.bin, loader.debug.elf and loader.map, all or none of them.
 set -euo pipefail
 
@@ -33,7 +33,7 @@ if [ -z "$input" ]; then
   fail "STREAM= names no file: give STREAM=<file.lzma>"
 fi
 [ -n "$out" ] || fail "no output folder given"
-: "${TOOLS:?}" "${LINK_SCRIPT:?}" "${LOADER_OBJECTS:?}" "${CROSS:?}"
+: "${TOOLS:?}" "${LINK_SCRIPT:?}" "${LOADER_OBJECTS:?}" "${CROSS_COMPILE:?}"
 
 [ -e "$input" ] || fail "$input: no such file"
 [ -d "$input" ] && fail "$input: is a directory, not a file"
@@ -55,7 +55,7 @@ read_header() {
 if [ $mode = kernel ]; then
   if [ "$(od -An -tx1 -N4 -- "$input" | tr -d ' \n')" = 7f454c46 ]; then
     fail "$input: an ELF file (such as vmlinux), not a raw kernel image; make the raw image with" \
-      "\`${CROSS}objcopy -O binary $input kernel.bin\` and give KERNEL=kernel.bin"
+      "\`${CROSS_COMPILE}objcopy -O binary $input kernel.bin\` and give KERNEL=kernel.bin"
   fi
 else
   size=$(stat -c %s -- "$input")
@@ -106,19 +106,19 @@ read_header "$stream"
 kernel_size=$low
 
 # The stream becomes one input section of its own, placed by the link script.
-(cd "$work" && "${CROSS}objcopy" -I binary -O elf32-tradbigmips -B mips \
+(cd "$work" && "${CROSS_COMPILE}objcopy" -I binary -O elf32-tradbigmips -B mips \
    --rename-section .data=.payload,alloc,load,readonly,data,contents stream.lzma payload.o)
 # shellcheck disable=SC2086
-if ! "${CROSS}ld" -EB -nostdlib --gc-sections --orphan-handling=error --no-warn-mismatch -T "$LINK_SCRIPT" \
+if ! "${CROSS_COMPILE}ld" -EB -nostdlib --gc-sections --orphan-handling=error --no-warn-mismatch -T "$LINK_SCRIPT" \
      -Map "$work/loader.map" -o "$work/loader.debug.elf" $LOADER_OBJECTS "$work/payload.o" \
      2> "$work/ld.log"; then
   sed "s/^/$me: /" "$work/ld.log" >&2
   fail "link failed"
 fi
-"${CROSS}objcopy" -O binary -j .text -j .rodata -j .payload "$work/loader.debug.elf" "$work/loader.bin"
+"${CROSS_COMPILE}objcopy" -O binary -j .text -j .rodata -j .payload "$work/loader.debug.elf" "$work/loader.bin"
 "$TOOLS/wrap_elf" "$work/loader.bin" "$work/loader.elf" || exit 1
 
-symbol() { "${CROSS}nm" "$work/loader.debug.elf" | awk -v n="$1" '$3 == n { print "0x" toupper(substr($1, length($1) - 7)) }'; }
+symbol() { "${CROSS_COMPILE}nm" "$work/loader.debug.elf" | awk -v n="$1" '$3 == n { print "0x" toupper(substr($1, length($1) - 7)) }'; }
 payload_start=$(symbol PAYLOAD_START) payload_end=$(symbol PAYLOAD_END)
 bss_start=$(symbol BSS_START) stack_top=$(symbol STACK_TOP)
 stream_size=$(stat -c %s -- "$stream")

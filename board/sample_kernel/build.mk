@@ -5,7 +5,7 @@
 #   $(BUILD)/sample_kernel/sample_kernel.bin   the raw image, linked at LOAD_ADDRESS
 
 BUILD ?= build
-CROSS ?= mips-linux-gnu-
+include scripts/make-steps.mk
 
 sample_kernel_saved_goal := $(.DEFAULT_GOAL)
 
@@ -14,31 +14,37 @@ SAMPLE_KERNEL_OUT := $(BUILD)/sample_kernel
 SAMPLE_KERNEL_BIN := $(SAMPLE_KERNEL_OUT)/sample_kernel.bin
 SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
 SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
+# The toolchain and the flags the sample kernel was built with.
+SAMPLE_KERNEL_CMD := $(SAMPLE_KERNEL_OUT)/toolchain.cmd
 
 SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
 SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \
   -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-tree-loop-distribute-patterns \
   -Wall -Wextra -Werror
 
-$(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S
-	@mkdir -p $(dir $@)
-	$(CROSS)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
+$(SAMPLE_KERNEL_CMD): FORCE
+	$(call check_cross,gcc ld objcopy)
+	$(call write_if_changed,'CROSS_COMPILE=$(CROSS_COMPILE)' 'SAMPLE_KERNEL_CXXFLAGS=$(SAMPLE_KERNEL_CXXFLAGS)')
 
-$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp image/constants.h
-	@mkdir -p $(dir $@)
-	$(CROSS)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
+$(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S $(SAMPLE_KERNEL_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,AS,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
+
+$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp image/constants.h $(SAMPLE_KERNEL_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,CXX,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
 
 # -undef: the preprocessor must not turn the word "mips" into 1.
-$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S image/constants.h
-	@mkdir -p $(dir $@)
-	$(CROSS)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S image/constants.h $(SAMPLE_KERNEL_CMD)
+	$(Q)mkdir -p $(dir $@)
+	$(call step,CPP,$@)$(CROSS_COMPILE)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
 
 $(SAMPLE_KERNEL_ELF): $(SAMPLE_KERNEL_OBJECTS) $(SAMPLE_KERNEL_OUT)/kernel.ld
-	$(CROSS)ld -EB -T $(SAMPLE_KERNEL_OUT)/kernel.ld --orphan-handling=error -o $@ $(SAMPLE_KERNEL_OBJECTS)
+	$(call step,LD,$@)$(CROSS_COMPILE)ld -EB -T $(SAMPLE_KERNEL_OUT)/kernel.ld --orphan-handling=error -o $@ $(SAMPLE_KERNEL_OBJECTS)
 
 $(SAMPLE_KERNEL_BIN): $(SAMPLE_KERNEL_ELF)
-	$(CROSS)objcopy -O binary $< $@.tmp
-	mv $@.tmp $@
+	$(call step,OBJCOPY,$@)$(CROSS_COMPILE)objcopy -O binary $< $@.tmp
+	$(Q)mv $@.tmp $@
 
 .PHONY: sample-kernel
 sample-kernel: $(SAMPLE_KERNEL_BIN)

@@ -20,7 +20,7 @@ constexpr Properties PROPERTIES{1, 2, 2};
 // A function's code in a linked file, from the cross nm's value and size.
 board::AddressRange function_code(const std::string& elf, const std::string& name)
 {
-    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS") + "nm", "-S", elf});
+    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS_COMPILE") + "nm", "-S", elf});
     std::istringstream lines(nm.out);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);

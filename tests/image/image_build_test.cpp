@@ -14,7 +14,7 @@ namespace {
 
 std::string cross(const std::string& tool)
 {
-    return target_build().at("CROSS") + tool;
+    return target_build().at("CROSS_COMPILE") + tool;
 }
 
 ToolRun run_cross(const std::string& tool, const std::vector<std::string>& args)

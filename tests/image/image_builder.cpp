@@ -29,7 +29,7 @@ ImageBuild build_image(const std::string& kind, const std::string& input, const 
         std::string("TOOLS=") + IMAGE_TOOLS_DIR,
         "LINK_SCRIPT=" + t.at("LINK_SCRIPT"),
         "LOADER_OBJECTS=" + t.at("LOADER_OBJECTS"),
-        "CROSS=" + t.at("CROSS"),
+        "CROSS_COMPILE=" + t.at("CROSS_COMPILE"),
         "bash", BUILD_IMAGE_SCRIPT, kind, input, "--out", out_dir,
     };
     ImageBuild b{run_process("/usr/bin/env", args), out_dir + "/loader.elf", out_dir + "/loader.bin",
@@ -52,7 +52,7 @@ ToolRun make_image(const std::vector<std::string>& variables, const std::string&
 
 uint32_t symbol_value(const std::string& elf, const std::string& name)
 {
-    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS") + "nm", elf});
+    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS_COMPILE") + "nm", elf});
     std::istringstream lines(nm.out);
     for (std::string value, type, symbol; lines >> value >> type >> symbol;)
         if (symbol == name)

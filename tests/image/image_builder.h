@@ -23,5 +23,5 @@ ToolRun make_image(const std::vector<std::string>& variables, const std::string&
 // The value of a symbol of a linked file, through the cross nm (0 and a failure if absent).
 uint32_t symbol_value(const std::string& elf, const std::string& name);
 
-// The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS).
+// The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS_COMPILE).
 const std::map<std::string, std::string>& target_build();
