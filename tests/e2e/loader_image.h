@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "image_builder.h"
+#include "tests/support/image_builder.h"
 
 struct LoaderImage {
     ImageBuild build;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "image/constants.h"
-#include "image_builder.h"
+#include "tests/support/image_builder.h"
 
 namespace {
 

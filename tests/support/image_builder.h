@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "tool_process.h"
+#include "tests/support/tool_process.h"
 
 struct ImageBuild {
     ToolRun run;
