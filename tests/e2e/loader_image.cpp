@@ -39,11 +39,3 @@ board::BoardConfig board_config(const LoaderImage& image)
     config.stack_range = board::AddressRange{image.bss_end, image.stack_top};
     return config;
 }
-
-std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size)
-{
-    std::vector<uint8_t> h = {properties, 0x00, 0x00, 0x80, 0x00};
-    for (int i = 0; i < 8; ++i)
-        h.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    return h;
-}

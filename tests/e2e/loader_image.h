@@ -32,6 +32,3 @@ extern const std::string BANNER;
 extern const std::string SUCCESS_TEXT;
 extern const std::string REFUSAL_TEXT;
 extern const std::string DATA_ERROR_TEXT;
-
-// A .lzma header for `properties` and `size` (low half), with an 8 MiB dictionary field.
-std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size);
