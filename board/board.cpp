@@ -2,9 +2,9 @@
 
 #include "board/elf_segment.h"
 #include "board/error.h"
+#include "board/hex.h"
 #include "board/machine.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -12,13 +12,6 @@ namespace board {
 namespace {
 
 constexpr uint32_t PAGE_SIZE = 0x1000;
-
-std::string hex(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
 
 } // namespace
 

@@ -16,8 +16,8 @@ struct LoadSegment {
     std::vector<uint8_t> bytes; // the file's part; zeros follow it up to memory_size
 };
 
-// Throws BoardError, naming `name`, unless the file is ELF32, big-endian, EM_MIPS, with exactly
-// one PT_LOAD whose file part lies within the file.
+// Throws BoardError, naming `name`, unless the file is a well-formed ELF32 big-endian file
+// (image/elf_reader.h), EM_MIPS, with exactly one PT_LOAD.
 LoadSegment read_load_segment(std::span<const uint8_t> file, const std::string& name);
 
 std::vector<uint8_t> read_file(const std::string& path);

@@ -1,6 +1,7 @@
 #include "board/machine.h"
 
 #include "board/error.h"
+#include "board/hex.h"
 #include "board/instruction.h"
 
 #include <sys/mman.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <cstdio>
 #include <string>
 
 namespace board {
@@ -22,13 +22,6 @@ void check(uc_err error, const char* what)
 {
     if (error != UC_ERR_OK)
         throw BoardError(std::string("emulator: ") + what + ": " + uc_strerror(error));
-}
-
-std::string hex(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
 }
 
 // Unicorn reports QEMU's exception numbers, not the Cause register's codes.

@@ -4,6 +4,7 @@
 #include "board/board.h"
 #include "board/elf_segment.h"
 #include "board/error.h"
+#include "board/hex.h"
 #include "board/run_board_options.h"
 
 #include <cstdio>
@@ -12,13 +13,6 @@
 namespace {
 
 using namespace board;
-
-std::string hex(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
 
 // The loader's stack for an image of `size` bytes at RUN_ADDRESS: its variables start at the
 // first 32-byte boundary after the image, the stack lies directly above them.

@@ -100,17 +100,16 @@ ElfSymbol read_symbol(std::span<const uint8_t> bytes)
 
 ElfFile::ElfFile(std::span<const uint8_t> bytes) : bytes_(bytes.begin(), bytes.end())
 {
+    // The magic number first: a file too short to hold it is not an ELF file at all.
+    if (bytes_.size() < 4 || std::memcmp(bytes_.data(), "\x7F" "ELF", 4) != 0)
+        throw ElfError("no ELF magic number", ElfError::Kind::not_elf);
     if (bytes_.size() < elf::ELF_HEADER_SIZE)
-        throw ElfError("shorter than an ELF header");
+        throw ElfError("shorter than an ELF header", ElfError::Kind::truncated, "the ELF header");
     header_ = read_elf_header(bytes_);
-    if (std::memcmp(header_.ident.data(), "\x7F" "ELF", 4) != 0)
-        throw ElfError("no ELF magic number");
     if (header_.ident[4] != elf::ELFCLASS32)
         throw ElfError("not a 32-bit ELF file");
     if (header_.ident[5] != elf::ELFDATA2MSB)
         throw ElfError("not a big-endian ELF file");
-    if (header_.ehsize < elf::ELF_HEADER_SIZE)
-        throw ElfError("ELF header size below 52");
 
     if (header_.phnum != 0) {
         if (header_.phentsize != elf::PROGRAM_HEADER_SIZE)
@@ -141,7 +140,7 @@ std::span<const uint8_t> ElfFile::range(uint64_t offset, uint64_t size,
                                         const std::string& what) const
 {
     if (offset > bytes_.size() || size > bytes_.size() - offset)
-        throw ElfError(what + " lies outside the file");
+        throw ElfError(what + " lies outside the file", ElfError::Kind::truncated, what);
     return std::span(bytes_).subspan(offset, size);
 }
 

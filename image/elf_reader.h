@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ElfHeader {
@@ -60,10 +61,26 @@ struct ElfSymbol {
     uint16_t shndx;
 };
 
-// A file that is not a well-formed ELF32 big-endian file; what() says what is wrong.
+// A file that is not a well-formed ELF32 big-endian file; what() says what is wrong, kind() lets
+// a caller that words its own messages tell the faults apart.
 class ElfError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        not_elf,   // no ELF magic number
+        truncated, // part() reaches past the end of the file
+        malformed,
+    };
+
+    explicit ElfError(const std::string& message, Kind kind = Kind::malformed, std::string part = {})
+        : std::runtime_error(message), kind_(kind), part_(std::move(part)) {}
+
+    Kind kind() const { return kind_; }
+    // For a truncated file: what does not fit in it ("the ELF header", "a segment").
+    const std::string& part() const { return part_; }
+
+private:
+    Kind kind_;
+    std::string part_;
 };
 
 class ElfFile {

@@ -42,9 +42,9 @@ static_assert(name_at(SHSTRTAB, NAME_STRTAB, ".strtab"));
 static_assert(name_at(SHSTRTAB, NAME_SHSTRTAB, ".shstrtab"));
 static_assert(name_at(SHSTRTAB, NAME_TEXT, ".text"));
 
-// Section indices, in the order of the section header table.
+// The section indices that other fields refer to; the table's order is null, .text, .symtab,
+// .strtab, .shstrtab.
 constexpr uint16_t SECTION_TEXT = 1;
-constexpr uint16_t SECTION_SYMTAB = 2;
 constexpr uint16_t SECTION_STRTAB = 3;
 constexpr uint16_t SECTION_SHSTRTAB = 4;
 constexpr uint16_t SECTION_COUNT = 5;

@@ -2,8 +2,8 @@
 // the first one. It reports its entry registers and the checksum of the bytes it finds there.
 
 #include "board/board.h"
-#include "board/fnv1a.h"
-#include "board/sample_kernel_report.h"
+#include "tests/support/fnv1a.h"
+#include "tests/support/sample_kernel_report.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>

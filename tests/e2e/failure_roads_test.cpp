@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "loader_image.h"
+#include "tests/support/lzma_format.h"
 #include "tests/support/symbol_encoder.h"
 #include "tests/support/symbol_samples.h"
 
 namespace {
+
+using decode_test::lzma_header;
 
 std::vector<board::Cp0Event> cache_operations(const board::RunResult& r, uint32_t from)
 {

@@ -2,7 +2,7 @@
 // pattern, and what the kernel finds at its entry.
 #include <gtest/gtest.h>
 
-#include "board/sample_kernel_report.h"
+#include "tests/support/sample_kernel_report.h"
 #include "loader_image.h"
 
 namespace {

@@ -40,14 +40,6 @@ board::BoardConfig board_config(const LoaderImage& image)
     return config;
 }
 
-std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size)
-{
-    std::vector<uint8_t> h = {properties, 0x00, 0x00, 0x80, 0x00};
-    for (int i = 0; i < 8; ++i)
-        h.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    return h;
-}
-
 Variables read_variables(const board::Board& board, const LoaderImage& image)
 {
     const uint32_t at = image.bss_start;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "image_builder.h"
+#include "tests/support/image_builder.h"
 
 struct LoaderImage {
     ImageBuild build;
@@ -47,5 +47,3 @@ Variables read_variables(const board::Board& board, const LoaderImage& image);
 // Compares all eight, each by its name; the caller's SCOPED_TRACE names the road.
 void expect_variables(const Variables& actual, const Variables& expected);
 
-// A .lzma header for `properties` and `size` (low half), with an 8 MiB dictionary field.
-std::vector<uint8_t> lzma_header(uint8_t properties, uint64_t size);

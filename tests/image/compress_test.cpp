@@ -1,6 +1,7 @@
 // The compress command: streams that decode to the kernel, their header, and the refusals.
 #include "image/constants.h"
-#include "tool_process.h"
+#include "tests/support/sdk_allocator.h"
+#include "tests/support/tool_process.h"
 
 #include "LzmaDec.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -16,18 +16,6 @@ namespace {
 const std::string COMPRESS = COMPRESS_PATH;
 const std::string XZ = XZ_PATH;
 constexpr size_t HEADER_SIZE = 13;
-
-void* sdk_alloc(void*, size_t size)
-{
-    return std::malloc(size);
-}
-
-void sdk_free(void*, void* address)
-{
-    std::free(address);
-}
-
-ISzAlloc allocator = {sdk_alloc, sdk_free};
 
 struct SdkDecoding {
     SRes result;
@@ -45,7 +33,7 @@ SdkDecoding decode_with_sdk(const std::vector<uint8_t>& stream, size_t size)
     SizeT in_size = stream.size() - HEADER_SIZE;
     decoding.result = LzmaDecode(decoding.bytes.data(), &out_size, stream.data() + HEADER_SIZE,
                                  &in_size, stream.data(), LZMA_PROPS_SIZE, LZMA_FINISH_END,
-                                 &decoding.status, &allocator);
+                                 &decoding.status, decode_test::sdk_allocator());
     decoding.bytes.resize(out_size);
     decoding.coded_bytes_taken = in_size;
     return decoding;

@@ -1,7 +1,7 @@
 // The ELF reader refuses a damaged file with a reason instead of reading past its end.
 #include "image/elf_reader.h"
 #include "image/elf_wrapper.h"
-#include "tool_process.h"
+#include "tests/support/tool_process.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "image/constants.h"
 #include "image/elf_reader.h"
 #include "image/elf_wrapper.h"
-#include "tool_process.h"
+#include "tests/support/tool_process.h"
 
 #include <gtest/gtest.h>
 

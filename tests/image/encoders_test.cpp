@@ -3,29 +3,17 @@
 // compress_kernel keeps the shorter of its two searches behind the header.
 #include "image/liblzma_encoder.h"
 #include "image/lzma_encoder.h"
-#include "tool_process.h"
+#include "tests/support/sdk_allocator.h"
+#include "tests/support/tool_process.h"
 
 #include "LzmaDec.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 
 namespace {
-
-void* sdk_alloc(void*, size_t size)
-{
-    return std::malloc(size);
-}
-
-void sdk_free(void*, void* address)
-{
-    std::free(address);
-}
-
-ISzAlloc allocator = {sdk_alloc, sdk_free};
 
 const uint8_t PROPERTIES[LZMA_PROPS_SIZE] = {0x6D, 0x00, 0x00, 0x80, 0x00};
 
@@ -36,8 +24,9 @@ void expect_decodes_to(const std::vector<uint8_t>& coded, const std::vector<uint
     SizeT out_size = decoded.size();
     SizeT in_size = coded.size();
     ELzmaStatus status;
-    const SRes result = LzmaDecode(decoded.data(), &out_size, coded.data(), &in_size, PROPERTIES,
-                                   LZMA_PROPS_SIZE, LZMA_FINISH_END, &status, &allocator);
+    const SRes result =
+        LzmaDecode(decoded.data(), &out_size, coded.data(), &in_size, PROPERTIES, LZMA_PROPS_SIZE,
+                   LZMA_FINISH_END, &status, decode_test::sdk_allocator());
     EXPECT_EQ(result, SZ_OK);
     EXPECT_EQ(status, LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK) << "an end marker, or no flush";
     EXPECT_EQ(in_size, coded.size()) << "the coded data must end the stream";

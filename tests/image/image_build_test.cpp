@@ -8,7 +8,8 @@
 #include <map>
 
 #include "image/constants.h"
-#include "image_builder.h"
+#include "tests/support/image_builder.h"
+#include "tests/support/lzma_format.h"
 
 namespace {
 
@@ -196,7 +197,8 @@ TEST(ImageBuild, RefusesWhatCannotBootWithAMessageAndNoOutput)
 TEST(ImageBuild, BuildsAStreamTheLoaderWillRefuseButWarns)
 {
     ScratchDir dir;
-    std::vector<uint8_t> stream = {225, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
+    std::vector<uint8_t> stream = decode_test::lzma_header(225, 0);
+    stream.insert(stream.end(), {0, 1, 2, 3});
     const ImageBuild b = build_image("--stream", dir.write("bad.lzma", stream), dir.path("out"));
     ASSERT_EQ(b.run.exit_code, 0) << b.run.err;
     EXPECT_NE(b.run.err.find("properties byte 225: the loader will refuse"), std::string::npos) << b.run.err;

@@ -1,7 +1,7 @@
 // The wrap_elf command: its output, its refusals, and binutils' reading of the file it writes.
 #include "image/constants.h"
 #include "image/elf_wrapper.h"
-#include "tool_process.h"
+#include "tests/support/tool_process.h"
 
 #include <gtest/gtest.h>
 

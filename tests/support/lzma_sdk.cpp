@@ -1,6 +1,6 @@
 #include "tests/support/lzma_sdk.h"
+#include "tests/support/sdk_allocator.h"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -10,18 +10,6 @@
 namespace decode_test {
 
 namespace {
-
-void* sdk_alloc(void*, size_t size)
-{
-    return std::malloc(size);
-}
-
-void sdk_free(void*, void* address)
-{
-    std::free(address);
-}
-
-ISzAlloc allocator = {sdk_alloc, sdk_free};
 
 std::vector<uint8_t> properties_field(Properties p, uint32_t dictionary_size)
 {
@@ -49,7 +37,7 @@ std::vector<uint8_t> sdk_encode(std::span<const uint8_t> data, Properties p, boo
     SizeT props_size = LZMA_PROPS_SIZE;
     const SRes result = LzmaEncode(out.data(), &out_size, data.data(), data.size(), &props,
                                    encoded_props, &props_size, end_marker ? 1 : 0, nullptr,
-                                   &allocator, &allocator);
+                                   sdk_allocator(), sdk_allocator());
     if (result != SZ_OK)
         throw std::runtime_error("LzmaEncode failed: " + std::to_string(result));
     if (encoded_props[0] != properties_byte(p))
@@ -71,7 +59,7 @@ SdkDecodeResult sdk_decode(Properties p, uint32_t dictionary_size,
     const SRes result =
         LzmaDecode(r.output.data(), &out_size, range_coded.data(), &in_size, props.data(),
                    LZMA_PROPS_SIZE, finish_end ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status,
-                   &allocator);
+                   sdk_allocator());
     r.ok = result == SZ_OK;
     r.data_error = result == SZ_ERROR_DATA;
     r.with_end_marker = status == LZMA_STATUS_FINISHED_WITH_MARK;

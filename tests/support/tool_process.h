@@ -1,6 +1,6 @@
 // Runs a host tool as its own process and a scratch folder for its files.
-#ifndef TESTS_IMAGE_TOOL_PROCESS_H
-#define TESTS_IMAGE_TOOL_PROCESS_H
+#ifndef TESTS_SUPPORT_TOOL_PROCESS_H
+#define TESTS_SUPPORT_TOOL_PROCESS_H
 
 #include <cstdint>
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
+#include "tests/support/tool_process.h"
 
 struct ImageBuild {
     ToolRun run;

@@ -1,4 +1,4 @@
-#include "board/sample_kernel_report.h"
+#include "tests/support/sample_kernel_report.h"
 
 #include <string>
 
