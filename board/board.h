@@ -204,8 +204,7 @@ public:
     uint32_t read_word(uint32_t address) const;
 
     const BoardConfig& config() const { return config_; }
-    // Start address of the loaded image and its size in memory.
-    uint32_t start_address() const { return start_; }
+    // Size in memory of the loaded image.
     uint32_t image_size() const { return image_size_; }
 
     // Runs once; RAM stays readable afterwards.

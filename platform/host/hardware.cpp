@@ -113,16 +113,6 @@ void cache_invalidate_i(uint32_t address)
     host::machine().events.push_back(Event{Op::cache_i, address, 0});
 }
 
-void sync()
-{
-    host::machine().events.push_back(Event{Op::sync, 0, 0});
-}
-
-void ehb()
-{
-    host::machine().events.push_back(Event{Op::ehb, 0, 0});
-}
-
 void halt()
 {
     throw host::Halted{};

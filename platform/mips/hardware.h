@@ -26,16 +26,6 @@ inline void cache_invalidate_i(uint32_t address)
     asm volatile("cache 0x10, 0(%0)" : : "r"(address) : "memory");
 }
 
-inline void sync()
-{
-    asm volatile("sync" : : : "memory");
-}
-
-inline void ehb()
-{
-    asm volatile("ehb" : : : "memory");
-}
-
 // An endless loop that touches nothing; interrupts are off, so only a reset ends it.
 [[noreturn]] inline void halt()
 {
