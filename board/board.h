@@ -1,7 +1,7 @@
 #pragma once
 
 // The emulated board: a MIPS32r2 big-endian processor (Unicorn's 74Kf, the nearest to the 74Kc),
-// RAM from physical address 0 and the SoC's UART at physical 0x18020000. It loads one image,
+// RAM from physical address 0 and the SoC's UART (platform/uart.h). It loads one image,
 // starts it with four argument words and runs it until the kernel hand-off, a halt, a fault or
 // an instruction limit, recording what a test needs to judge the boot.
 //
@@ -25,9 +25,9 @@
 
 namespace board {
 
-constexpr uint32_t UART_PHYSICAL = 0x18020000;
 constexpr uint32_t DEFAULT_RAM_SIZE = 64u << 20;
-constexpr uint32_t MAX_RAM_SIZE = 256u << 20; // RAM must stay below the UART
+constexpr uint32_t MAX_RAM_SIZE = 256u << 20;
+static_assert(MAX_RAM_SIZE <= UART_PHYSICAL, "RAM must stay below the UART");
 
 struct Cp0Register {
     uint32_t number = 0;

@@ -14,6 +14,8 @@ SAMPLE_KERNEL_OUT := $(BUILD)/sample_kernel
 SAMPLE_KERNEL_BIN := $(SAMPLE_KERNEL_OUT)/sample_kernel.bin
 SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
 SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
+# image/constants.h and what it includes.
+SAMPLE_KERNEL_HEADERS := image/constants.h platform/uart.h platform/mips/segments.h
 
 SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
 SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \
@@ -24,12 +26,12 @@ $(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S
 	@mkdir -p $(dir $@)
 	$(CROSS)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
 
-$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp image/constants.h
+$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp $(SAMPLE_KERNEL_HEADERS)
 	@mkdir -p $(dir $@)
 	$(CROSS)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
 
 # -undef: the preprocessor must not turn the word "mips" into 1.
-$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S image/constants.h
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_HEADERS)
 	@mkdir -p $(dir $@)
 	$(CROSS)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
 

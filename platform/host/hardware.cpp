@@ -12,10 +12,10 @@ namespace platform::host {
 
 namespace {
 
-constexpr uint32_t kLineStatus = UART_BASE + 0x14;
-constexpr uint32_t kHolding = UART_BASE + 0x00;
-constexpr uint32_t kReady = 0x60;
-constexpr uint32_t kBusy = 0xFF & ~0x20u;
+constexpr uint32_t kLineStatus = UART_BASE + UART_LSR;
+constexpr uint32_t kHolding = UART_BASE + UART_THR;
+constexpr uint32_t kReady = LSR_THRE | LSR_TEMT;
+constexpr uint32_t kBusy = 0xFF & ~LSR_THRE;
 
 enum class Phase { before_store, after_store };
 
