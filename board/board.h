@@ -11,6 +11,7 @@
 #include "board/instruction.h"
 #include "board/uart.h"
 #include "image/constants.h"
+#include "platform/mips/cp0.h"
 
 #include <array>
 #include <compare>
@@ -35,13 +36,13 @@ struct Cp0Register {
     friend constexpr auto operator<=>(const Cp0Register&, const Cp0Register&) = default;
 };
 
-constexpr Cp0Register CP0_WATCHLO{18, 0};
-constexpr Cp0Register CP0_WATCHHI{19, 0};
-constexpr Cp0Register CP0_CAUSE{13, 0};
-constexpr Cp0Register CP0_STATUS{12, 0};
-constexpr Cp0Register CP0_CONFIG{16, 0};
-constexpr Cp0Register CP0_COUNT{9, 0};
-constexpr Cp0Register CP0_COMPARE{11, 0};
+constexpr Cp0Register CP0_WATCHLO{MIPS_CP0_WATCHLO, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_WATCHHI{MIPS_CP0_WATCHHI, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_CAUSE{MIPS_CP0_CAUSE, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_STATUS{MIPS_CP0_STATUS, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_CONFIG{MIPS_CP0_CONFIG, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_COUNT{MIPS_CP0_COUNT, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_COMPARE{MIPS_CP0_COMPARE, MIPS_CP0_SELECT};
 
 struct BoardConfig {
     uint32_t ram_size = DEFAULT_RAM_SIZE;
@@ -132,7 +133,7 @@ struct Cp0Event {
     uint32_t word = 0;     // the instruction
     Cp0Register reg;       // mtc0, mfc0
     uint32_t value = 0;    // mtc0: the source register's value; mfc0: the value it read
-    uint32_t cache_op = 0; // cache: the operation field (0x15 Hit_Writeback_Inv_D, 0x10 Hit_Invalidate_I)
+    uint32_t cache_op = 0; // cache: the operation field (platform/mips/cp0.h)
     uint32_t address = 0;  // cache, synci: the effective address
 };
 
