@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/mips/segments.h"
+
 #include <cstdint>
 
 namespace board {
 
-// kseg0 (cached) and kseg1 (uncached) both map the low 512 MiB of the physical address space
-// one to one; the processor translates them without a TLB.
-constexpr uint32_t KSEG0 = 0x80000000;
-constexpr uint32_t KSEG1 = 0xA0000000;
-constexpr uint32_t KSEG2 = 0xC0000000;
-constexpr uint32_t SEGMENT_MASK = 0x1FFFFFFF;
+constexpr uint32_t KSEG0 = MIPS_KSEG0;
+constexpr uint32_t KSEG1 = MIPS_KSEG1;
+constexpr uint32_t KSEG2 = MIPS_KSEG2;
+constexpr uint32_t SEGMENT_MASK = MIPS_PHYSICAL_MASK;
 
 constexpr bool is_unmapped_segment(uint32_t address)
 {

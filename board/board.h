@@ -1,7 +1,7 @@
 #pragma once
 
 // The emulated board: a MIPS32r2 big-endian processor (Unicorn's 74Kf, the nearest to the 74Kc),
-// RAM from physical address 0 and the SoC's UART at physical 0x18020000. It loads one image,
+// RAM from physical address 0 and the SoC's UART (platform/uart.h). It loads one image,
 // starts it with four argument words and runs it until the kernel hand-off, a halt, a fault or
 // an instruction limit, recording what a test needs to judge the boot.
 //
@@ -11,6 +11,7 @@
 #include "board/instruction.h"
 #include "board/uart.h"
 #include "image/constants.h"
+#include "platform/mips/cp0.h"
 
 #include <array>
 #include <compare>
@@ -25,9 +26,9 @@
 
 namespace board {
 
-constexpr uint32_t UART_PHYSICAL = 0x18020000;
 constexpr uint32_t DEFAULT_RAM_SIZE = 64u << 20;
-constexpr uint32_t MAX_RAM_SIZE = 256u << 20; // RAM must stay below the UART
+constexpr uint32_t MAX_RAM_SIZE = 256u << 20;
+static_assert(MAX_RAM_SIZE <= UART_PHYSICAL, "RAM must stay below the UART");
 
 struct Cp0Register {
     uint32_t number = 0;
@@ -35,13 +36,13 @@ struct Cp0Register {
     friend constexpr auto operator<=>(const Cp0Register&, const Cp0Register&) = default;
 };
 
-constexpr Cp0Register CP0_WATCHLO{18, 0};
-constexpr Cp0Register CP0_WATCHHI{19, 0};
-constexpr Cp0Register CP0_CAUSE{13, 0};
-constexpr Cp0Register CP0_STATUS{12, 0};
-constexpr Cp0Register CP0_CONFIG{16, 0};
-constexpr Cp0Register CP0_COUNT{9, 0};
-constexpr Cp0Register CP0_COMPARE{11, 0};
+constexpr Cp0Register CP0_WATCHLO{MIPS_CP0_WATCHLO, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_WATCHHI{MIPS_CP0_WATCHHI, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_CAUSE{MIPS_CP0_CAUSE, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_STATUS{MIPS_CP0_STATUS, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_CONFIG{MIPS_CP0_CONFIG, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_COUNT{MIPS_CP0_COUNT, MIPS_CP0_SELECT};
+constexpr Cp0Register CP0_COMPARE{MIPS_CP0_COMPARE, MIPS_CP0_SELECT};
 
 struct BoardConfig {
     uint32_t ram_size = DEFAULT_RAM_SIZE;
@@ -132,7 +133,7 @@ struct Cp0Event {
     uint32_t word = 0;     // the instruction
     Cp0Register reg;       // mtc0, mfc0
     uint32_t value = 0;    // mtc0: the source register's value; mfc0: the value it read
-    uint32_t cache_op = 0; // cache: the operation field (0x15 Hit_Writeback_Inv_D, 0x10 Hit_Invalidate_I)
+    uint32_t cache_op = 0; // cache: the operation field (platform/mips/cp0.h)
     uint32_t address = 0;  // cache, synci: the effective address
 };
 
@@ -212,8 +213,7 @@ public:
     uint32_t read_word(uint32_t address) const;
 
     const BoardConfig& config() const { return config_; }
-    // Start address of the loaded image and its size in memory.
-    uint32_t start_address() const { return start_; }
+    // Size in memory of the loaded image.
     uint32_t image_size() const { return image_size_; }
 
     // Runs once; RAM stays readable afterwards.

@@ -1,8 +1,10 @@
 #pragma once
 
-// The SoC's UART as the loader sees it: a transmit holding register at +0x00 and a line status
-// register at +0x14, words four bytes apart. Every access is logged, and the holding register's
-// "empty" bit follows a settable busy pattern so that a test can see both waits of a sender.
+// The SoC's UART as the loader sees it: a transmit holding register and a line status register
+// (platform/uart.h). Every access is logged, and the holding register's "empty" bit follows a
+// settable busy pattern so that a test can see both waits of a sender.
+
+#include "platform/uart.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,11 +12,6 @@
 #include <vector>
 
 namespace board {
-
-constexpr uint32_t UART_THR = 0x00;
-constexpr uint32_t UART_LSR = 0x14;
-constexpr uint32_t LSR_THRE = 0x20; // transmit holding register empty
-constexpr uint32_t LSR_TEMT = 0x40; // transmitter empty
 
 // Before each store the status reads with THRE clear `before_store` times, after it
 // `after_store` times; then THRE reads set.

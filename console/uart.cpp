@@ -5,13 +5,9 @@
 
 namespace {
 
-constexpr uint32_t UART_THR = UART_BASE + 0x00;
-constexpr uint32_t UART_LSR = UART_BASE + 0x14;
-constexpr uint32_t LSR_THR_EMPTY = 0x20;
-
 inline void wait_for_holding_register()
 {
-    while ((platform::mmio_read32(UART_LSR) & LSR_THR_EMPTY) == 0) {
+    while ((platform::mmio_read32(UART_BASE + UART_LSR) & LSR_THRE) == 0) {
     }
 }
 
@@ -20,7 +16,7 @@ inline void wait_for_holding_register()
 extern "C" void uart_putc(int32_t character)
 {
     wait_for_holding_register();
-    platform::mmio_write32(UART_THR, static_cast<uint32_t>(character));
+    platform::mmio_write32(UART_BASE + UART_THR, static_cast<uint32_t>(character));
     // Waiting again here, on the same bit, means the next caller finds the register free.
     wait_for_holding_register();
 }

@@ -6,9 +6,12 @@
 #ifndef IMAGE_CONSTANTS_H
 #define IMAGE_CONSTANTS_H
 
+#include "platform/mips/segments.h"
+#include "platform/uart.h"
+
 #define LOADER_LOAD_ADDRESS     0x80060000
 #define LOADER_RUN_ADDRESS      0x81800000
-#define LOADER_UART_BASE        0xB8020000
+#define LOADER_UART_BASE        KSEG1ADDR(SOC_UART_PHYSICAL)
 #define LOADER_CACHE_LINE_SIZE  32
 #define LOADER_STACK_SIZE       0x2000
 #define LOADER_VARIABLES_SIZE   32

@@ -3,21 +3,10 @@
  * branches relative to the program counter; absolute addresses serve only as data. */
 
 #include "image/constants.h"
+#include "platform/mips/cp0.h"
 
-#define CP0_WATCHLO  $18
-#define CP0_WATCHHI  $19
-#define CP0_CAUSE    $13
-#define CP0_STATUS   $12
-#define CP0_CONFIG   $16
-#define CP0_COUNT    $9
-#define CP0_COMPARE  $11
-
-#define STATUS_CU0   0x10000000
-#define STATUS_LOW5  0x0000001f   /* IE, EXL, ERL, KSU */
-#define CONFIG_K0_WB 3            /* cacheable, non-coherent, write-back, write-allocate */
-
-#define HIT_WRITEBACK_INV_D 0x15
-#define HIT_INVALIDATE_I    0x10
+/* The Status bits that start-up clears: interrupts off, no exception or error level, kernel mode. */
+#define STATUS_CLEARED (MIPS_STATUS_IE | MIPS_STATUS_EXL | MIPS_STATUS_ERL | MIPS_STATUS_KSU)
 
 	.set	noreorder
 	.set	noat
@@ -28,28 +17,31 @@
 	.type	startup, @function
 startup:
 	/* No watchpoint or pending software interrupt may fire while the image moves. */
-	mtc0	$zero, CP0_WATCHLO, 0
-	mtc0	$zero, CP0_WATCHHI, 0
-	mtc0	$zero, CP0_CAUSE, 0
+	mtc0	$zero, CP0_WATCHLO
+	mtc0	$zero, CP0_WATCHHI
+	mtc0	$zero, CP0_CAUSE
 
 	/* Kernel mode, interrupts off, no exception or error level; BEV and the mask kept. */
-	mfc0	$t0, CP0_STATUS, 0
-	li	$t1, STATUS_CU0 | STATUS_LOW5
+	mfc0	$t0, CP0_STATUS
+	li	$t1, MIPS_STATUS_CU0 | STATUS_CLEARED
 	or	$t0, $t0, $t1
-	xori	$t0, $t0, STATUS_LOW5
-	mtc0	$t0, CP0_STATUS, 0
+	xori	$t0, $t0, STATUS_CLEARED
+	mtc0	$t0, CP0_STATUS
 	ehb
 
 	/* kseg0 cached write-back: the copy and everything after it run through the cache. */
-	mfc0	$t0, CP0_CONFIG, 0
-	li	$t1, 0xfffffff8
+	mfc0	$t0, CP0_CONFIG
+	li	$t1, ~MIPS_CONFIG_K0_MASK
 	and	$t0, $t0, $t1
-	ori	$t0, $t0, CONFIG_K0_WB
-	mtc0	$t0, CP0_CONFIG, 0
+	ori	$t0, $t0, MIPS_CONFIG_K0_WB
+	mtc0	$t0, CP0_CONFIG
+	/* A nop is no barrier: it only puts one instruction between this write and the next
+	 * coprocessor-0 write. The ehb after Compare is the barrier before the first load or store
+	 * through kseg0. */
 	nop
 
-	mtc0	$zero, CP0_COUNT, 0
-	mtc0	$zero, CP0_COMPARE, 0
+	mtc0	$zero, CP0_COUNT
+	mtc0	$zero, CP0_COMPARE
 	ehb
 
 	/* relocation_delta = where this runs - where it was linked to run. */
@@ -81,10 +73,10 @@ copy_word:
 	beq	$t3, $t5, copy_done
 	 nop
 maintain_line:
-	cache	HIT_WRITEBACK_INV_D, 0($t3)
+	cache	MIPS_CACHE_HIT_WRITEBACK_INV_D, 0($t3)
 	addiu	$t3, $t3, LOADER_CACHE_LINE_SIZE
 	bne	$t3, $t5, maintain_line
-	 cache	HIT_INVALIDATE_I, -LOADER_CACHE_LINE_SIZE($t3)	/* the same line, after its data */
+	 cache	MIPS_CACHE_HIT_INVALIDATE_I, -LOADER_CACHE_LINE_SIZE($t3)	/* the same line, after its data */
 copy_done:
 	sync
 

@@ -16,6 +16,8 @@ SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
 SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
 # The toolchain and the flags the sample kernel was built with.
 SAMPLE_KERNEL_CMD := $(SAMPLE_KERNEL_OUT)/toolchain.cmd
+# image/constants.h and what it includes.
+SAMPLE_KERNEL_HEADERS := image/constants.h platform/uart.h platform/mips/segments.h
 
 SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
 SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \
@@ -30,12 +32,12 @@ $(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
 	$(call step,AS,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
 
-$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp image/constants.h $(SAMPLE_KERNEL_CMD)
+$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp $(SAMPLE_KERNEL_HEADERS) $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
 	$(call step,CXX,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
 
 # -undef: the preprocessor must not turn the word "mips" into 1.
-$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S image/constants.h $(SAMPLE_KERNEL_CMD)
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_HEADERS) $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
 	$(call step,CPP,$@)$(CROSS_COMPILE)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
 

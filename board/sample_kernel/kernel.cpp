@@ -11,18 +11,14 @@ extern "C" const uint8_t kernel_image_end[];
 
 namespace {
 
-constexpr uint32_t UART_THR = UART_BASE + 0x00;
-constexpr uint32_t UART_LSR = UART_BASE + 0x14;
-constexpr uint32_t LSR_THRE = 0x20;
-
 constexpr uint32_t FNV1A_OFFSET_BASIS = 0x811C9DC5;
 constexpr uint32_t FNV1A_PRIME = 0x01000193;
 
 void uart_putc(char c)
 {
-    while ((*reinterpret_cast<volatile uint32_t*>(UART_LSR) & LSR_THRE) == 0) {
+    while ((*reinterpret_cast<volatile uint32_t*>(UART_BASE + UART_LSR) & LSR_THRE) == 0) {
     }
-    *reinterpret_cast<volatile uint32_t*>(UART_THR) = static_cast<uint8_t>(c);
+    *reinterpret_cast<volatile uint32_t*>(UART_BASE + UART_THR) = static_cast<uint8_t>(c);
 }
 
 void put(char c)

@@ -12,10 +12,10 @@ namespace platform::host {
 
 namespace {
 
-constexpr uint32_t kLineStatus = UART_BASE + 0x14;
-constexpr uint32_t kHolding = UART_BASE + 0x00;
-constexpr uint32_t kReady = 0x60;
-constexpr uint32_t kBusy = 0xFF & ~0x20u;
+constexpr uint32_t kLineStatus = UART_BASE + UART_LSR;
+constexpr uint32_t kHolding = UART_BASE + UART_THR;
+constexpr uint32_t kReady = LSR_THRE | LSR_TEMT;
+constexpr uint32_t kBusy = 0xFF & ~LSR_THRE;
 
 enum class Phase { before_store, after_store };
 
@@ -111,16 +111,6 @@ void cache_writeback_invalidate_d(uint32_t address)
 void cache_invalidate_i(uint32_t address)
 {
     host::machine().events.push_back(Event{Op::cache_i, address, 0});
-}
-
-void sync()
-{
-    host::machine().events.push_back(Event{Op::sync, 0, 0});
-}
-
-void ehb()
-{
-    host::machine().events.push_back(Event{Op::ehb, 0, 0});
 }
 
 void halt()

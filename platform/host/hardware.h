@@ -11,8 +11,6 @@ uint32_t mmio_read32(uint32_t address);
 void mmio_write32(uint32_t address, uint32_t value);
 void cache_writeback_invalidate_d(uint32_t address);
 void cache_invalidate_i(uint32_t address);
-void sync();
-void ehb();
 [[noreturn]] void halt();
 [[noreturn]] void enter_kernel(uint32_t entry, uint32_t stack, const uint32_t (&args)[4]);
 

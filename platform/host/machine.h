@@ -9,7 +9,7 @@
 
 namespace platform::host {
 
-enum class Op { load, store, cache_d, cache_i, sync, ehb };
+enum class Op { load, store, cache_d, cache_i };
 
 struct Event {
     Op op;

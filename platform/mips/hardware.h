@@ -2,6 +2,12 @@
 
 #include <stdint.h>
 
+#include "platform/mips/cp0.h"
+
+// A macro's value as text, for the instructions below, which are strings.
+#define PLATFORM_MIPS_TEXT(value) PLATFORM_MIPS_TEXT_OF(value)
+#define PLATFORM_MIPS_TEXT_OF(value) #value
+
 namespace platform {
 
 inline uint32_t mmio_read32(uint32_t address)
@@ -17,23 +23,15 @@ inline void mmio_write32(uint32_t address, uint32_t value)
 // Primary data cache, Hit_Writeback_Inv_D: the line reaches memory and leaves the cache.
 inline void cache_writeback_invalidate_d(uint32_t address)
 {
-    asm volatile("cache 0x15, 0(%0)" : : "r"(address) : "memory");
+    asm volatile("cache " PLATFORM_MIPS_TEXT(MIPS_CACHE_HIT_WRITEBACK_INV_D) ", 0(%0)"
+                 : : "r"(address) : "memory");
 }
 
 // Primary instruction cache, Hit_Invalidate_I.
 inline void cache_invalidate_i(uint32_t address)
 {
-    asm volatile("cache 0x10, 0(%0)" : : "r"(address) : "memory");
-}
-
-inline void sync()
-{
-    asm volatile("sync" : : : "memory");
-}
-
-inline void ehb()
-{
-    asm volatile("ehb" : : : "memory");
+    asm volatile("cache " PLATFORM_MIPS_TEXT(MIPS_CACHE_HIT_INVALIDATE_I) ", 0(%0)"
+                 : : "r"(address) : "memory");
 }
 
 // An endless loop that touches nothing; interrupts are off, so only a reset ends it.

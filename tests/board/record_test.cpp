@@ -81,10 +81,10 @@ TEST_P(Cp0Recording, RecordsEveryWriteCacheOperationAndBarrier)
         const Cp0Event& data = result.cp0_events[setup.size() + 2 * line];
         const Cp0Event& instruction = result.cp0_events[setup.size() + 2 * line + 1];
         EXPECT_EQ(data.op, SystemOp::cache);
-        EXPECT_EQ(data.cache_op, 0x15u);
+        EXPECT_EQ(data.cache_op, CACHE_HIT_WRITEBACK_INV_D);
         EXPECT_EQ(data.address, RUN_ADDRESS + line * CACHE_LINE_SIZE);
         EXPECT_EQ(instruction.op, SystemOp::cache);
-        EXPECT_EQ(instruction.cache_op, 0x10u);
+        EXPECT_EQ(instruction.cache_op, CACHE_HIT_INVALIDATE_I);
         EXPECT_EQ(instruction.address, RUN_ADDRESS + line * CACHE_LINE_SIZE);
     }
     EXPECT_EQ(result.cp0_events.back().op, SystemOp::sync);

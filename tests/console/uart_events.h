@@ -11,11 +11,11 @@
 
 namespace console_test {
 
-constexpr uint32_t LINE_STATUS = UART_BASE + 0x14;
-constexpr uint32_t HOLDING = UART_BASE + 0x00;
-// What the stand-in reads: only bit 0x20 differs, so a test of any other bit is caught.
-constexpr uint32_t STATUS_BUSY = 0xDF;
-constexpr uint32_t STATUS_READY = 0x60;
+constexpr uint32_t LINE_STATUS = UART_BASE + UART_LSR;
+constexpr uint32_t HOLDING = UART_BASE + UART_THR;
+// What the stand-in reads: only THRE differs, so a test of any other bit is caught.
+constexpr uint32_t STATUS_BUSY = 0xFF & ~LSR_THRE;
+constexpr uint32_t STATUS_READY = LSR_THRE | LSR_TEMT;
 
 inline void append_wait(std::vector<platform::host::Event>& events, unsigned busy_reads)
 {

@@ -74,8 +74,8 @@ TEST(HandOff, WritesBackEveryLineOfTheKernelAndNothingMore)
     }
     ASSERT_EQ(caches.size(), 2u * lines);
     for (uint32_t i = 0; i < lines; ++i) {
-        EXPECT_EQ(caches[2 * i].cache_op, 0x15u) << i;
-        EXPECT_EQ(caches[2 * i + 1].cache_op, 0x10u) << i;
+        EXPECT_EQ(caches[2 * i].cache_op, CACHE_HIT_WRITEBACK_INV_D) << i;
+        EXPECT_EQ(caches[2 * i + 1].cache_op, CACHE_HIT_INVALIDATE_I) << i;
         EXPECT_EQ(caches[2 * i].address, LOAD_ADDRESS + 32 * i);
         EXPECT_EQ(caches[2 * i + 1].address, LOAD_ADDRESS + 32 * i);
     }

@@ -9,9 +9,6 @@ namespace {
 using board::Cp0Event;
 using board::SystemOp;
 
-constexpr uint32_t STATUS_BEV = 1u << 22;
-constexpr uint32_t STATUS_ERL = 1u << 2;
-
 const LoaderImage& sample_image()
 {
     static ScratchDir dir;
@@ -83,9 +80,9 @@ TEST(Startup, MovesTheImageFromAnyLoadAddressAndEntersBootKernel)
         const uint32_t lines = image.copy_size() / 32;
         ASSERT_EQ(caches.size(), 2u * lines);
         for (uint32_t i = 0; i < lines; ++i) {
-            EXPECT_EQ(caches[2 * i].cache_op, 0x15u);
+            EXPECT_EQ(caches[2 * i].cache_op, CACHE_HIT_WRITEBACK_INV_D);
             EXPECT_EQ(caches[2 * i].address, RUN_ADDRESS + 32 * i);
-            EXPECT_EQ(caches[2 * i + 1].cache_op, 0x10u);
+            EXPECT_EQ(caches[2 * i + 1].cache_op, CACHE_HIT_INVALIDATE_I);
             EXPECT_EQ(caches[2 * i + 1].address, RUN_ADDRESS + 32 * i);
         }
         const std::vector<Cp0Event> syncs = of_kind(run.result.cp0_events, SystemOp::sync);
@@ -113,7 +110,7 @@ TEST(Startup, SetsCoprocessorZeroInOrder)
         uint32_t status, config, status_written, config_written;
     };
     const Case cases[] = {
-        {"BEV and ERL, uncached kseg0", STATUS_BEV | STATUS_ERL, 0x80000082, STATUS_BEV | (1u << 28),
+        {"BEV and ERL, uncached kseg0", STATUS_BEV | STATUS_ERL, 0x80000082, STATUS_BEV | STATUS_CU0,
          0x80000083},
         {"CU0, IE, EXL, KSU and the mask, kseg0 already write-back", 0x1000FF1F, 0x80000083,
          0x1000FF00, 0x80000083},
