@@ -189,8 +189,9 @@ TEST(ImageBuild, RefusesWhatCannotBootWithAMessageAndNoOutput)
         const ImageBuild b = build_image(c.kind, c.input, c.out);
         EXPECT_NE(b.run.exit_code, 0) << c.what;
         EXPECT_NE(b.run.err.find(c.message), std::string::npos) << c.what << ": " << b.run.err;
-        if (std::filesystem::is_directory(c.out))
+        if (std::filesystem::is_directory(c.out)) {
             EXPECT_TRUE(std::filesystem::is_empty(c.out)) << c.what << ": output left behind";
+        }
     }
 }
 
