@@ -16,10 +16,10 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 include scripts/make-steps.mk
+include loader.mk
 TARGET_CXX := $(CROSS_COMPILE)g++
 TARGET_CC := $(CROSS_COMPILE)gcc
 TARGET_NM := $(CROSS_COMPILE)nm
-LZMA_SDK_DIR ?= /usr/include/lzma
 
 # MIPS32r2 big-endian for the 74Kc; freestanding, non-PIC, nothing gp-relative, nothing that
 # needs a library or a table of addresses in the image.
@@ -30,14 +30,19 @@ TARGET_COMMON := -isystem platform/mips/include -EB -march=mips32r2 -mtune=74kc 
 TARGET_CXXFLAGS := $(TARGET_COMMON) -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -fno-use-cxa-atexit
 # The SDK's decoder for size: -Os also gave the fewest instructions per decoded byte (make bench).
-TARGET_CFLAGS := $(filter-out -O2,$(TARGET_COMMON)) -Os -std=gnu99 -D_LZMA_PROB32 -Wno-error
+TARGET_CFLAGS := $(filter-out -O2,$(TARGET_COMMON)) -Os -std=gnu99 $(LZMA_DEFINE_FLAGS) -Wno-error
 TARGET_ASFLAGS := -EB -march=mips32r2 -msoft-float -mno-abicalls -fno-pic -G0 -I.
 
-# The loader is what lies in startup/, console/, boot/ and platform/mips/, and the SDK's decoder.
-LOADER_CXX_SOURCES := $(sort $(wildcard console/*.cpp boot/*.cpp platform/mips/*.cpp))
-LOADER_ASM_SOURCES := $(sort $(wildcard startup/*.S))
+# The loader is what lies in its portable and target folders (loader.mk), and the SDK's decoder.
+LOADER_DIRS := $(LOADER_PORTABLE_DIRS) $(LOADER_TARGET_DIRS)
+LOADER_CXX_SOURCES := $(sort $(wildcard $(LOADER_DIRS:%=%/*.cpp)))
+LOADER_ASM_SOURCES := $(sort $(wildcard $(LOADER_DIRS:%=%/*.S)))
+DECODER_OBJECT := $(TARGET_BUILD)/lzma/$(LZMA_SDK_SOURCE:.c=.o)
+MEMORY_OBJECT := $(TARGET_BUILD)/$(LOADER_MEMORY_SOURCE:.cpp=.o)
 LOADER_OBJECTS := $(LOADER_ASM_SOURCES:%.S=$(TARGET_BUILD)/%.o) \
-  $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) $(TARGET_BUILD)/lzma/LzmaDec.o
+  $(LOADER_CXX_SOURCES:%.cpp=$(TARGET_BUILD)/%.o) $(DECODER_OBJECT)
+# What a source that sees the SDK's header needs besides the loader's flags.
+DECODE_CPPFLAGS := $(LZMA_DEFINE_FLAGS) -idirafter $(LZMA_SDK_DIR)
 
 LINK_SCRIPT := $(TARGET_BUILD)/loader.ld
 IMAGE_ENV := $(TARGET_BUILD)/image.env
@@ -45,7 +50,7 @@ IMAGE_ENV := $(TARGET_BUILD)/image.env
 TOOLCHAIN_CMD := $(TARGET_BUILD)/toolchain.cmd
 O ?= $(BUILD)/image
 
-HOST_TOOLS := compress wrap_elf run_board
+HOST_TOOLS := compress wrap_elf stream_header run_board
 # How far `make boot` follows the kernel after the hand-off, to show what it prints.
 FOLLOW ?= 20000000
 
@@ -68,7 +73,8 @@ deps:
 $(TOOLCHAIN_CMD): FORCE | deps
 	$(call check_cross,g++ gcc ld objcopy nm)
 	$(call write_if_changed,'CROSS_COMPILE=$(CROSS_COMPILE)' 'TARGET_CXXFLAGS=$(TARGET_CXXFLAGS)' \
-	  'TARGET_CFLAGS=$(TARGET_CFLAGS)' 'TARGET_ASFLAGS=$(TARGET_ASFLAGS)')
+	  'TARGET_CFLAGS=$(TARGET_CFLAGS)' 'TARGET_ASFLAGS=$(TARGET_ASFLAGS)' \
+	  'DECODE_CPPFLAGS=$(DECODE_CPPFLAGS)')
 
 $(TARGET_BUILD)/%.o: %.cpp Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
@@ -84,7 +90,7 @@ $(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile $(TOOLCHAIN_CMD)
 
 # The decoding step is the one loader source that sees the SDK's header, with the SDK's own
 # build of 32-bit cells. Private: the toolchain record, a prerequisite, keeps the common flags.
-$(TARGET_BUILD)/boot/decode.o: private TARGET_CXXFLAGS += -D_LZMA_PROB32 -idirafter $(LZMA_SDK_DIR)
+$(TARGET_BUILD)/$(LOADER_DECODE_SOURCE:.cpp=.o): private TARGET_CXXFLAGS += $(DECODE_CPPFLAGS)
 
 # The target build's outputs (and the sample kernel's) are shared by every build on this
 # $(BUILD): they are made by one make at a time, in a sub-make that holds $(BUILD)/.target.lock,
@@ -101,23 +107,25 @@ check-target: target
 	$(call step,CHECK,undefined symbols)bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S \
 	  $(LOADER_OBJECTS)
 
-# What an image build needs of the target build, for the tests that build images.
-$(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT)
-	$(call step,GEN,$@)printf '%s\n' "LINK_SCRIPT=$(abspath $(LINK_SCRIPT))" \
-	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "CROSS_COMPILE=$(CROSS_COMPILE)" > $@
+# The manifest of the target build: what the image build, the benchmark and the tests take of
+# it, one KEY=value line each. The flags' paths are from the repository's root.
+$(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT) $(TOOLCHAIN_CMD)
+	$(call step,GEN,$@)printf '%s\n' "CROSS_COMPILE=$(CROSS_COMPILE)" "LINK_SCRIPT=$(abspath $(LINK_SCRIPT))" \
+	  "LOADER_OBJECTS=$(abspath $(LOADER_OBJECTS))" "DECODER_OBJECT=$(abspath $(DECODER_OBJECT))" \
+	  "MEMORY_OBJECT=$(abspath $(MEMORY_OBJECT))" "TARGET_CFLAGS=$(TARGET_CFLAGS)" \
+	  "TARGET_CXXFLAGS=$(TARGET_CXXFLAGS)" "TARGET_ASFLAGS=$(TARGET_ASFLAGS)" \
+	  "DECODE_CPPFLAGS=$(DECODE_CPPFLAGS)" "LZMA_SDK_SOURCE=$(LZMA_SDK_DIR)/$(LZMA_SDK_SOURCE)" > $@
 
-# -undef: the target compiler predefines `mips`, a word the link script needs.
-$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h $(TOOLCHAIN_CMD)
+$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h $(PREPROCESS_LD) $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CPP,$@)$(TARGET_CC) -E -P -undef -x assembler-with-cpp -I. $< -o $@
+	$(call step,CPP,$@)$(call preprocess_ld,$<,$@)
 
 image-target:
 	$(call target_locked,$(if $(call image_given,KERNEL)$(call image_given,STREAM),,sample-kernel))
 
 image: image-target host-tools
-	$(call step,IMAGE,$(O)/loader.elf)TOOLS=$(HOST_BUILD)/image LINK_SCRIPT=$(LINK_SCRIPT) \
-	  LOADER_OBJECTS="$(LOADER_OBJECTS)" \
-	  CROSS_COMPILE=$(CROSS_COMPILE) bash image/build_image.sh $(IMAGE_INPUT) --out "$(O)"
+	$(call step,IMAGE,$(O)/loader.elf)bash image/build_image.sh --manifest $(IMAGE_ENV) \
+	  --tools $(HOST_BUILD)/image $(IMAGE_INPUT) --out "$(O)"
 
 # Boots IMAGE, or the image built from KERNEL or STREAM (default: the sample kernel), on the
 # emulated board: the console as a terminal shows it, then a summary.
@@ -138,7 +146,7 @@ host-configure: $(HOST_BUILD)/configured
 $(HOST_BUILD)/configured: $(TOOLCHAIN_CMD)
 	$(call step,CMAKE,$(HOST_BUILD))$(HOST_LOCK) cmake -S . -B $(HOST_BUILD) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_TARGET_DIR=$(abspath $(TARGET_BUILD)) \
-	  -DCROSS_COMPILE=$(CROSS_COMPILE) $(if $(Q),> /dev/null) && touch $@
+	  -DCROSS_COMPILE=$(CROSS_COMPILE) -DLZMA_SDK_DIR=$(LZMA_SDK_DIR) $(if $(Q),> /dev/null) && touch $@
 
 # Only the programs that an image build and a boot need.
 host-tools: host-configure
@@ -164,6 +172,8 @@ clean:
 distclean: clean
 	$(call step,CLEAN,$(BUILD) with what was downloaded)rm -rf -- $(BUILD)
 
+# The help's one address, as the constants give it.
+help: LOADER_LOAD_ADDRESS = $(shell sed -n 's/^\#define LOADER_LOAD_ADDRESS[[:space:]]*//p' image/constants.h)
 help:
 	@echo 'Targets:'
 	@echo '  boot          build an image (default: the sample kernel) and boot it on the emulated board'
@@ -172,14 +182,14 @@ help:
 	@echo '  target        the loader'"'"'s target objects, link script and image.env'
 	@echo '  check-target  target, and that its objects need nothing from outside the loader'
 	@echo '  host          the host build (CMake): tools, the emulated board, tests, benchmarks'
-	@echo '  host-tools    only compress, wrap_elf and run_board'
+	@echo '  host-tools    only compress, wrap_elf, stream_header and run_board'
 	@echo '  fuzz          host fuzzing, FUZZ_SECONDS per fuzzer; fuzz-smoke: about 20 s each'
 	@echo '  bench         boot and build costs into $(BUILD)/bench/results.json; bench-smoke: 1 MB'
 	@echo '  deps          install the Debian packages the build needs'
 	@echo '  clean         remove what the build made, keeping what was downloaded'
 	@echo '  distclean     remove $(BUILD) entirely'
 	@echo 'Variables:'
-	@echo '  KERNEL=file         the kernel image (raw, linked at 0x80060000) for image and boot'
+	@echo '  KERNEL=file         the kernel image (raw, linked at $(LOADER_LOAD_ADDRESS)) for image and boot'
 	@echo '  STREAM=file.lzma    a ready .lzma stream instead of KERNEL, linked unchanged'
 	@echo '  IMAGE=file.elf      boot an image already built'
 	@echo '  O=dir               where image writes (default $$(BUILD)/image)'
@@ -202,9 +212,7 @@ fuzz fuzz-smoke: | deps
 .PHONY: bench bench-smoke
 bench bench-smoke: target host-tools
 	$(call host_build,--target bench_boot bench_floor bench_report)
-	$(Q)MAKE="$(MAKE)" BUILD=$(BUILD) HOST_BUILD=$(HOST_BUILD) CROSS_COMPILE=$(CROSS_COMPILE) LZMA_SDK_DIR=$(LZMA_SDK_DIR) \
-	  TARGET_CFLAGS="$(TARGET_CFLAGS)" TARGET_CXXFLAGS="$(TARGET_CXXFLAGS)" \
-	  TARGET_ASFLAGS="$(TARGET_ASFLAGS)" LOADER_OBJECTS="$(LOADER_OBJECTS)" LINK_SCRIPT=$(LINK_SCRIPT) \
-	  bash bench/run_bench.sh --out $(BUILD)/bench$(if $(filter bench-smoke,$@),/smoke --smoke)
+	$(Q)bash bench/run_bench.sh --make "$(MAKE)" --build $(BUILD) --host-build $(HOST_BUILD) \
+	  --manifest $(IMAGE_ENV) --out $(BUILD)/bench$(if $(filter bench-smoke,$@),/smoke --smoke)
 
 -include $(shell find $(TARGET_BUILD) -name '*.d' 2>/dev/null)

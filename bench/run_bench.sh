@@ -2,10 +2,10 @@
 # The benchmark: what a boot costs on the emulated board, in instructions, against the SDK's
 # one-call decoder alone (the floor), for the decoder's compile options; and what the image build
 # costs against the SDK's and xz's command-line encoders.
-#   run_bench.sh --out DIR [--smoke]
+#   run_bench.sh --make MAKE --build DIR --host-build DIR --manifest FILE --out DIR [--smoke]
+# MAKE, the build folder and the host build are the Makefile's; the manifest is the target
+# build's (build/target/image.env).
 # --smoke: one small payload (1,000,000 bytes of the MIPS libraries), the same steps.
-# Needs (from the Makefile): MAKE, BUILD, HOST_BUILD, CROSS_COMPILE, LZMA_SDK_DIR, TARGET_CFLAGS,
-# TARGET_CXXFLAGS, TARGET_ASFLAGS, LOADER_OBJECTS, LINK_SCRIPT.
 # Writes DIR/results.json and prints the table; fails if a boot or a floor run goes wrong, or
 # if the loader costs more than 1% over the floor.
 set -euo pipefail
@@ -14,30 +14,35 @@ me=run_bench
 fail() { echo "$me: $*" >&2; exit 1; }
 step() { echo "== $*" >&2; }
 
-out= smoke=false
+out= smoke=false make= build= host_build= manifest=
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=${2-}; shift 2 ;;
+    --make) make=${2-}; shift 2 ;;
+    --build) build=${2-}; shift 2 ;;
+    --host-build) host_build=${2-}; shift 2 ;;
+    --manifest) manifest=${2-}; shift 2 ;;
     --smoke) smoke=true; shift ;;
     *) fail "unknown argument: $1" ;;
   esac
 done
 [ -n "$out" ] || fail "no output folder given"
-: "${MAKE:?}" "${BUILD:?}" "${HOST_BUILD:?}" "${CROSS_COMPILE:?}" "${LZMA_SDK_DIR:?}" "${TARGET_CFLAGS:?}"
-: "${TARGET_CXXFLAGS:?}" "${TARGET_ASFLAGS:?}" "${LOADER_OBJECTS:?}" "${LINK_SCRIPT:?}"
+for option in make build host_build manifest; do
+  [ -n "${!option}" ] || fail "no --${option/_/-} given"
+done
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+# shellcheck source=../scripts/key-values.sh
+source "$root/scripts/key-values.sh"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 # The Makefile's paths are relative to the project's root.
 cd "$root"
-tools=$HOST_BUILD/bench
-decoder_object=$(printf '%s\n' $LOADER_OBJECTS | grep '/lzma/LzmaDec\.o$') ||
-  fail "no LzmaDec.o among the loader's objects"
-memory_object=$(printf '%s\n' $LOADER_OBJECTS | grep '/platform/mips/memory\.o$') ||
-  fail "no memory.o among the loader's objects"
-export CROSS_COMPILE TARGET_CXXFLAGS TARGET_ASFLAGS LZMA_SDK_DIR MEMORY_OBJECT=$memory_object
+manifest_read "$manifest" CROSS_COMPILE TARGET_CFLAGS LOADER_OBJECTS DECODER_OBJECT LZMA_SDK_SOURCE ||
+  fail "the target build's manifest is incomplete"
+manifest=$(realpath -- "$manifest")
+tools=$host_build/bench
 
 figures=$out/figures.txt
 : > "$figures"
@@ -110,8 +115,8 @@ xz_to() { xz --format=lzma --lzma1=preset=9e,lc=1,lp=2,pb=2,dict=8MiB --stdout -
 # What make image costs whatever the kernel (configuration checks, link, wrapper): a 1-byte kernel.
 printf 'K' > "$out/payloads/one-byte.bin"
 for ((round = 1; round <= rounds; round++)); do
-  timed run.make_image_one_byte "$round" "$MAKE" --no-print-directory -C "$root" image \
-    BUILD="$BUILD" KERNEL="$out/payloads/one-byte.bin" O="$out/one-byte-image"
+  timed run.make_image_one_byte "$round" "$make" --no-print-directory -C "$root" image \
+    BUILD="$build" KERNEL="$out/payloads/one-byte.bin" O="$out/one-byte-image"
 done
 for p in "${payloads[@]}"; do
   step "$p: image build, lzma_alone, xz; $rounds rounds"
@@ -119,8 +124,8 @@ for p in "${payloads[@]}"; do
   mkdir -p "$dir"
   input=${payload_file[$p]}
   for ((round = 1; round <= rounds; round++)); do
-    timed "payload.$p.build.image" "$round" "$MAKE" --no-print-directory -C "$root" \
-      image BUILD="$BUILD" KERNEL="$input" O="$dir/image"
+    timed "payload.$p.build.image" "$round" "$make" --no-print-directory -C "$root" \
+      image BUILD="$build" KERNEL="$input" O="$dir/image"
     timed "payload.$p.build.lzma_alone" "$round" \
       lzma_alone e "$input" "$dir/lzma_alone.lzma" -lc1 -lp2 -pb2 -d23
     timed "payload.$p.build.xz" "$round" xz_to "$input" "$dir/xz.lzma"
@@ -140,7 +145,8 @@ measure_payload() {
   : > "$figures"
   collect "payload.$p.boot" "$tools/bench_boot" "$dir/image/loader.elf" \
     "$dir/image/loader.debug.elf" "${payload_file[$p]}" --split
-  bash "$here/build_floor.sh" --stream "$dir/stream.lzma" --decoder "$decoder_object" --out "$dir/floor"
+  bash "$here/build_floor.sh" --manifest "$manifest" --stream "$dir/stream.lzma" \
+    --decoder "$DECODER_OBJECT" --out "$dir/floor"
   collect "payload.$p.floor" "$tools/bench_floor" "$dir/floor/floor.bin" "$dir/floor/floor.elf" \
     "${payload_file[$p]}"
 }
@@ -164,19 +170,21 @@ measure_variant() {
   figures=$vdir/figures.txt
   : > "$figures"
   # shellcheck disable=SC2086
-  "${CROSS_COMPILE}gcc" $base_flags ${variant_flags[$v]} -c "$LZMA_SDK_DIR/LzmaDec.c" -o "$vdir/LzmaDec.o"
+  "${CROSS_COMPILE}gcc" $base_flags ${variant_flags[$v]} -c "$LZMA_SDK_SOURCE" -o "$vdir/LzmaDec.o"
   figure "options.$v.flags" "${variant_flags[$v]}"
   figure_of "options.$v.text_bytes" text_bytes "$vdir/LzmaDec.o"
-  objects=$(printf '%s\n' $LOADER_OBJECTS | sed "s#^$decoder_object\$#$vdir/LzmaDec.o#" | tr '\n' ' ')
+  # The loader's manifest with this build of the decoder in place of its own.
+  objects=$(printf '%s\n' $LOADER_OBJECTS | sed "s#^$DECODER_OBJECT\$#$vdir/LzmaDec.o#" | tr '\n' ' ')
+  grep -v -E '^(LOADER_OBJECTS|DECODER_OBJECT)=' "$manifest" > "$vdir/image.env"
+  printf '%s\n' "LOADER_OBJECTS=$objects" "DECODER_OBJECT=$vdir/LzmaDec.o" >> "$vdir/image.env"
   for p in "${payloads[@]}"; do
-    bash "$here/build_floor.sh" --stream "$out/$p/stream.lzma" --decoder "$vdir/LzmaDec.o" \
-      --out "$vdir/$p/floor"
+    bash "$here/build_floor.sh" --manifest "$manifest" --stream "$out/$p/stream.lzma" \
+      --decoder "$vdir/LzmaDec.o" --out "$vdir/$p/floor"
     lines=$("$tools/bench_floor" "$vdir/$p/floor/floor.bin" "$vdir/$p/floor/floor.elf" \
               "${payload_file[$p]}") || fail "bench_floor failed"
     figure_of "options.$v.$p.floor_total" total_of "$lines"
-    TOOLS=$HOST_BUILD/image LINK_SCRIPT=$LINK_SCRIPT LOADER_OBJECTS=$objects CROSS_COMPILE=$CROSS_COMPILE \
-      bash "$root/image/build_image.sh" --stream "$out/$p/stream.lzma" --out "$vdir/$p/image" \
-      > /dev/null
+    bash "$root/image/build_image.sh" --manifest "$vdir/image.env" --tools "$host_build/image" \
+      --stream "$out/$p/stream.lzma" --out "$vdir/$p/image" > /dev/null
     lines=$("$tools/bench_boot" "$vdir/$p/image/loader.elf" "$vdir/$p/image/loader.debug.elf" \
               "${payload_file[$p]}") || fail "bench_boot failed"
     figure_of "options.$v.$p.loader_total" total_of "$lines"

@@ -134,11 +134,11 @@ int main(int argc, char** argv)
     try {
         options = parse_run_board_options(argc, argv);
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "run_board: %s\n%s", error.what(), RUN_BOARD_USAGE);
+        std::fprintf(stderr, "run_board: %s\n%s", error.what(), run_board_usage().c_str());
         return EXIT_USAGE;
     }
     if (options.help) {
-        std::fputs(RUN_BOARD_USAGE, stdout);
+        std::fputs(run_board_usage().c_str(), stdout);
         return 0;
     }
     try {

@@ -1,39 +1,55 @@
 #include "board/run_board_options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 namespace board {
 
-const char* const RUN_BOARD_USAGE
-    = "usage: run_board IMAGE.elf [options]\n"
-      "Boots IMAGE on the emulated board; console bytes go to stdout, a summary to stderr.\n"
-      "  --raw ADDRESS            IMAGE is a raw binary, placed and started at ADDRESS\n"
-      "  --load-address ADDRESS   load the ELF segment here instead of at its p_vaddr\n"
-      "  --ram-mib N              RAM size in MiB (default 64, at most 256)\n"
-      "  --args A0 A1 A2 A3       the four argument words (default 0x0a0a0a0a .. 0x0d0d0d0d)\n"
-      "  --sp ADDRESS             stack pointer at entry (default 0x80040000)\n"
-      "  --busy K M               the UART's THRE bit reads clear K times before and M times after each "
-      "byte\n"
-      "  --limit N                stop after at most N instructions (default 4000000000)\n"
-      "  --entry ADDRESS          kernel entry: reaching it again is the hand-off (default 0x80060000)\n"
-      "  --phase-boundary ADDRESS phase 2 starts at the first instruction at or above it (default "
-      "0x81800000)\n"
-      "  --stack-range LO HI      report the lowest address written in [LO, HI)\n"
-      "                           (default for an ELF image: the loader's stack for the image's size)\n"
-      "  --output-range LO HI     bytes decoded are counted in [LO, HI) (default 0x80060000 0x81800000)\n"
-      "  --record LO HI           record coprocessor-0 writes, cache operations, sync and ehb\n"
-      "                           executed in [LO, HI)\n"
-      "  --mfc0 REG SEL VALUE     within the --record range, mfc0 of REG/SEL reads VALUE\n"
-      "  --allow-write LO HI      report writes outside every such range (repeatable)\n"
-      "  --forbid-read LO HI      report reads within [LO, HI) (repeatable)\n"
-      "  --follow N               after the hand-off, go on into the kernel for at most N\n"
-      "                           instructions, to show what it prints\n"
-      "  --quiet                  do not copy the console to stdout\n"
-      "Exit status: 0 hand-off (with --follow: whatever the kernel did next), 10 halt, 11 fault,\n"
-      "12 instruction limit, 13 a write or read fence violated (whatever the outcome),\n"
-      "2 usage error, 1 bad input.\n";
+// The defaults are those of a BoardConfig as it is constructed.
+std::string run_board_usage()
+{
+    const BoardConfig defaults;
+    const AddressRange output = defaults.output_range.value_or(AddressRange{});
+    const char* const format
+        = "usage: run_board IMAGE.elf [options]\n"
+          "Boots IMAGE on the emulated board; console bytes go to stdout, a summary to stderr.\n"
+          "  --raw ADDRESS            IMAGE is a raw binary, placed and started at ADDRESS\n"
+          "  --load-address ADDRESS   load the ELF segment here instead of at its p_vaddr\n"
+          "  --ram-mib N              RAM size in MiB (default %u, at most %u)\n"
+          "  --args A0 A1 A2 A3       the four argument words (default 0x%08x .. 0x%08x)\n"
+          "  --sp ADDRESS             stack pointer at entry (default 0x%08x)\n"
+          "  --busy K M               the UART's THRE bit reads clear K times before and M times after each "
+          "byte\n"
+          "  --limit N                stop after at most N instructions (default %llu)\n"
+          "  --entry ADDRESS          kernel entry: reaching it again is the hand-off (default 0x%08x)\n"
+          "  --phase-boundary ADDRESS phase 2 starts at the first instruction at or above it (default "
+          "0x%08x)\n"
+          "  --stack-range LO HI      report the lowest address written in [LO, HI)\n"
+          "                           (default for an ELF image: the loader's stack for the image's size)\n"
+          "  --output-range LO HI     bytes decoded are counted in [LO, HI) (default 0x%08x 0x%08x)\n"
+          "  --record LO HI           record coprocessor-0 writes, cache operations, sync and ehb\n"
+          "                           executed in [LO, HI)\n"
+          "  --mfc0 REG SEL VALUE     within the --record range, mfc0 of REG/SEL reads VALUE\n"
+          "  --allow-write LO HI      report writes outside every such range (repeatable)\n"
+          "  --forbid-read LO HI      report reads within [LO, HI) (repeatable)\n"
+          "  --follow N               after the hand-off, go on into the kernel for at most N\n"
+          "                           instructions, to show what it prints\n"
+          "  --quiet                  do not copy the console to stdout\n"
+          "Exit status: 0 hand-off (with --follow: whatever the kernel did next), 10 halt, 11 fault,\n"
+          "12 instruction limit, 13 a write or read fence violated (whatever the outcome),\n"
+          "2 usage error, 1 bad input.\n";
+    const auto print = [&](char* buffer, std::size_t size) {
+        return std::snprintf(buffer, size, format, defaults.ram_size >> 20, MAX_RAM_SIZE >> 20,
+            defaults.args.front(), defaults.args.back(), defaults.stack_pointer,
+            static_cast<unsigned long long>(defaults.instruction_limit), defaults.entry, defaults.phase2.begin,
+            output.begin, output.end);
+    };
+    std::string text(static_cast<std::size_t>(print(nullptr, 0)), '\0');
+    print(text.data(), text.size() + 1);
+    return text;
+}
 
 namespace {
 

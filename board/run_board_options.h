@@ -27,7 +27,7 @@ struct RunBoardOptions {
 
 RunBoardOptions parse_run_board_options(int argc, const char* const* argv);
 
-extern const char* const RUN_BOARD_USAGE;
+std::string run_board_usage();
 
 // Exit codes.
 constexpr int EXIT_HAND_OFF = 0;

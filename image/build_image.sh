@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Builds the boot image from a kernel image or from a ready .lzma stream:
-#   build_image.sh (--kernel FILE | --stream FILE) --out DIR
-# Needs (from the environment): TOOLS (folder with the host tools compress and wrap_elf),
-# LINK_SCRIPT (the preprocessed link script), LOADER_OBJECTS (the loader's target objects),
-# CROSS_COMPILE (the cross toolchain's prefix).
+#   build_image.sh --manifest FILE --tools DIR (--kernel FILE | --stream FILE) --out DIR
+# FILE: the target build's manifest (build/target/image.env: the cross toolchain's prefix, the
+# link script, the loader's objects); DIR: the folder of the host tools compress, wrap_elf and
+# stream_header.
 # Writes DIR/loader.elf, loader.bin, loader.debug.elf and loader.map, all or none of them.
 set -euo pipefail
 
 me=build_image
 fail() { echo "$me: $*" >&2; exit 1; }
 warn() { echo "$me: warning: $*" >&2; }
+# shellcheck source=../scripts/key-values.sh
+source "$(dirname "$0")/../scripts/key-values.sh"
 
-kernel= stream_arg= out= given=
+kernel= stream_arg= out= given= manifest= tools=
 while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || fail "$1 needs a value"
   case $1 in
+    --manifest) manifest=$2 ;;
+    --tools) tools=$2 ;;
     --kernel) kernel=$2 given+=k ;;
     --stream) stream_arg=$2 given+=s ;;
     --out) out=$2 ;;
@@ -33,23 +37,24 @@ if [ -z "$input" ]; then
   fail "STREAM= names no file: give STREAM=<file.lzma>"
 fi
 [ -n "$out" ] || fail "no output folder given"
-: "${TOOLS:?}" "${LINK_SCRIPT:?}" "${LOADER_OBJECTS:?}" "${CROSS_COMPILE:?}"
+[ -n "$manifest" ] || fail "no manifest of the target build given (--manifest)"
+[ -n "$tools" ] || fail "no folder of the host tools given (--tools)"
+manifest_read "$manifest" CROSS_COMPILE LINK_SCRIPT LOADER_OBJECTS || fail "no usable manifest: $manifest"
 
 [ -e "$input" ] || fail "$input: no such file"
 [ -d "$input" ] && fail "$input: is a directory, not a file"
 [ -f "$input" ] || fail "$input: not a regular file"
 [ -r "$input" ] || fail "$input: cannot be read"
 
-max_kernel_size=$(( 0x17A0000 ))
-first_invalid_properties=225
-# Sets properties, and low and high, the two halves of the decoded size.
+# Sets header_<key> for what the loader makes of the stream's header (image/stream_header.cpp);
+# properties, and low and high, the two halves of the decoded size.
 read_header() {
-  local -a h
-  # shellcheck disable=SC2207
-  h=($(od -An -v -tu1 -N13 -- "$1"))
-  properties=${h[0]}
-  low=$(( h[5] | h[6] << 8 | h[7] << 16 | h[8] << 24 ))
-  high=$(( h[9] | h[10] << 8 | h[11] << 16 | h[12] << 24 ))
+  local facts
+  facts=$("$tools/stream_header" "$1") || exit 1
+  key_values header_ header_size max_kernel_size properties refused size_low size_high lc lp pb \
+    workspace_bytes \
+    <<< "$facts"
+  properties=${header_properties-} low=${header_size_low-} high=${header_size_high-}
 }
 # Everything that can be told from the input alone is checked before the output folder is touched.
 if [ $mode = kernel ]; then
@@ -59,8 +64,9 @@ if [ $mode = kernel ]; then
   fi
 else
   size=$(stat -c %s -- "$input")
-  [ "$size" -ge 13 ] || fail "$input: $size bytes, shorter than the 13-byte .lzma header"
   read_header "$input"
+  [ "$size" -ge "$header_header_size" ] ||
+    fail "$input: $size bytes, shorter than the $header_header_size-byte .lzma header"
   size_problem= size_hint=
   if [ $low -eq $(( 0xFFFFFFFF )) ] && [ $high -eq $(( 0xFFFFFFFF )) ]; then
     size_problem="the stream does not record its size (its size field is all ones, as xz --format=lzma and lzma_alone -eos write it)"
@@ -68,10 +74,10 @@ else
   elif [ $low -eq 0 ]; then
     size_problem="decoded size 0 in its header: there is no kernel to start"
     size_hint="check that the header's size field holds the kernel's size"
-  elif [ $low -gt $max_kernel_size ]; then
-    size_problem="decoded size $low in its header, above the limit of $max_kernel_size bytes: the kernel would overwrite the running loader"
+  elif [ $low -gt "$header_max_kernel_size" ]; then
+    size_problem="decoded size $low in its header, above the limit of $header_max_kernel_size bytes: the kernel would overwrite the running loader"
   fi
-  if [ "$properties" -ge $first_invalid_properties ]; then
+  if [ "$header_refused" = 1 ]; then
     # Refused by the loader before it decodes anything, so the image is safe to boot.
     warn "$input: properties byte $properties: the loader will refuse this stream"
     [ -z "$size_problem" ] || warn "$input: $size_problem"
@@ -97,7 +103,7 @@ work=$(mktemp -d "$out/.build.XXXXXX" 2>/dev/null) || fail "$out: the output fol
 
 stream=$work/stream.lzma
 if [ $mode = kernel ]; then
-  "$TOOLS/compress" "$input" "$stream" || exit 1
+  "$tools/compress" "$input" "$stream" || exit 1
 else
   cp -- "$input" "$stream"
 fi
@@ -116,7 +122,7 @@ if ! "${CROSS_COMPILE}ld" -EB -nostdlib --gc-sections --orphan-handling=error --
   fail "link failed"
 fi
 "${CROSS_COMPILE}objcopy" -O binary -j .text -j .rodata -j .payload "$work/loader.debug.elf" "$work/loader.bin"
-"$TOOLS/wrap_elf" "$work/loader.bin" "$work/loader.elf" || exit 1
+"$tools/wrap_elf" "$work/loader.bin" "$work/loader.elf" || exit 1
 
 symbol() { "${CROSS_COMPILE}nm" "$work/loader.debug.elf" | awk -v n="$1" '$3 == n { print "0x" toupper(substr($1, length($1) - 7)) }'; }
 payload_start=$(symbol PAYLOAD_START) payload_end=$(symbol PAYLOAD_END)
@@ -126,11 +132,9 @@ for f in loader.elf loader.bin loader.debug.elf loader.map; do
   mv -f -- "$work/$f" "$out/$f"
 done
 
-lc=$(( properties % 9 )) lp=$(( properties / 9 % 5 )) pb=$(( properties / 45 ))
-if [ "$properties" -lt $first_invalid_properties ]; then
-  cells=$(( 1846 + (768 << (lc + lp)) ))
-  workspace_end=$(printf '0x%08X' $(( stack_top + 4 * cells )))
-  properties_text="0x$(printf '%02X' "$properties") (lc $lc, lp $lp, pb $pb)"
+if [ "$header_refused" = 0 ]; then
+  workspace_end=$(printf '0x%08X' $(( stack_top + header_workspace_bytes )))
+  properties_text="0x$(printf '%02X' "$properties") (lc $header_lc, lp $header_lp, pb $header_pb)"
 else
   workspace_end="(none: refused stream)"
   properties_text="0x$(printf '%02X' "$properties") (refused by the loader)"

@@ -30,7 +30,7 @@ constexpr uint32_t VARIABLES_SIZE = LOADER_VARIABLES_SIZE;
 // The stack pointer starts this many bytes below STACK_TOP; the bytes above it are never written.
 constexpr uint32_t STACK_RESERVE = LOADER_STACK_RESERVE;
 
-static_assert(MAX_KERNEL_SIZE == 0x017A0000, "load and run address give the kernel's limit");
+static_assert(RUN_ADDRESS > LOAD_ADDRESS, "the kernel is decoded below the running loader");
 static_assert(RUN_ADDRESS % CACHE_LINE_SIZE == 0, "the copy starts on a cache line");
 #endif
 

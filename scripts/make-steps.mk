@@ -24,6 +24,11 @@ FORCE:
 check_cross = $(Q)for tool in $(1); do command -v "$(CROSS_COMPILE)$$tool" > /dev/null || \
   { echo "CROSS_COMPILE=$(CROSS_COMPILE): $(CROSS_COMPILE)$$tool not found" >&2; exit 1; }; done
 
+# $(call preprocess_ld,SOURCE.ld.S,OUTPUT[,OPTION...]): a link script through the cross
+# preprocessor; rules that use it depend on $(PREPROCESS_LD).
+PREPROCESS_LD := scripts/preprocess-ld.sh
+preprocess_ld = bash $(PREPROCESS_LD) $(CROSS_COMPILE)gcc $(1) $(2) $(3)
+
 # $(call write_if_changed,'LINE'...): the recipe of a settings record (a FORCE rule): rewrites
 # $@ only when its lines change, so that what depends on it is rebuilt exactly then.
 write_if_changed = $(Q)mkdir -p $(dir $@) && printf '%s\n' $(1) > $@.$$$$ && \

@@ -36,10 +36,10 @@ $(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp $(SAMPLE_KERNEL_H
 	$(Q)mkdir -p $(dir $@)
 	$(call step,CXX,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
 
-# -undef: the preprocessor must not turn the word "mips" into 1.
-$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_HEADERS) $(SAMPLE_KERNEL_CMD)
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_HEADERS) $(PREPROCESS_LD) \
+  $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CPP,$@)$(CROSS_COMPILE)gcc -E -P -undef -x assembler-with-cpp -I. $< -o $@
+	$(call step,CPP,$@)$(call preprocess_ld,$<,$@)
 
 $(SAMPLE_KERNEL_ELF): $(SAMPLE_KERNEL_OBJECTS) $(SAMPLE_KERNEL_OUT)/kernel.ld
 	$(call step,LD,$@)$(CROSS_COMPILE)ld -EB -T $(SAMPLE_KERNEL_OUT)/kernel.ld --orphan-handling=error -o $@ $(SAMPLE_KERNEL_OBJECTS)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,16 @@ struct CliCase {
 
 class RunBoard : public testing::TestWithParam<CliCase> { };
 
+// An address as run_board's options take it and its summary prints it.
+std::string address(uint32_t value)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+const std::string LOAD = address(LOAD_ADDRESS);
+const std::string RUN = address(RUN_ADDRESS);
+
 TEST_P(RunBoard, ExitsWithTheOutcomesCode)
 {
     const CliCase& c = GetParam();
@@ -68,28 +79,29 @@ TEST_P(RunBoard, ExitsWithTheOutcomesCode)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunBoard,
     testing::Values(CliCase{"hand_off", fixture_path("relocate.elf"), EXIT_HAND_OFF,
-                        "outcome: hand-off to 0x80060000\n", ""},
-        CliCase{"entered_by", fixture_path("relocate.elf"), EXIT_HAND_OFF, "entered by: jr at 0x818", ""},
-        CliCase{"hand_off_from_run_address", fixture_path("relocate.elf") + " --load-address 0x81800000",
+                        "outcome: hand-off to " + LOAD + "\n", ""},
+        CliCase{"entered_by", fixture_path("relocate.elf"), EXIT_HAND_OFF, "entered by: jr at " + RUN.substr(0, 5), ""},
+        CliCase{"hand_off_from_run_address", fixture_path("relocate.elf") + " --load-address " + RUN,
             EXIT_HAND_OFF, "registers: a0=0x0a0a0a0a a1=0x0b0b0b0b a2=0x0c0c0c0c a3=0x0d0d0d0d", ""},
         CliCase{"halt", fixture_path("console.elf") + " --busy 2 3", EXIT_HALT, "outcome: halt at", "ok\n"},
         CliCase{"fault", fixture_path("faults.elf") + " --args 0 0 0 0", EXIT_FAULT,
             "outcome: fault: read of unmapped address 0x84000008 at pc", ""},
         CliCase{"limit", fixture_path("count.elf") + " --args 0xffffffff 0 0 0 --limit 1000", EXIT_LIMIT,
             "outcome: limit of 1000 instructions", ""},
-        CliCase{"raw_kernel", std::string("--raw 0x80060000 ") + sample_kernel_path() + " --args 1 2 3 4",
+        CliCase{"raw_kernel", "--raw " + LOAD + " " + sample_kernel_path() + " --args 1 2 3 4",
             EXIT_HALT, "instructions: ", "kernel: a0=00000001 a1=00000002 a2=00000003 a3=00000004"},
         CliCase{"recording",
-            fixture_path("relocate.elf") + " --record 0x80060000 0x80060010 --mfc0 12 0 0x400004",
-            EXIT_HAND_OFF, "  0x80060000 mtc0 $18,0 0x00000000\n", ""},
+            fixture_path("relocate.elf") + " --record " + LOAD + " " + address(LOAD_ADDRESS + 16)
+                + " --mfc0 12 0 0x400004",
+            EXIT_HAND_OFF, "  " + LOAD + " mtc0 $18,0 0x00000000\n", ""},
         CliCase{"fences_kept",
-            fixture_path("relocate.elf") + " --allow-write 0x81800000 0x81f00000 --forbid-read 0x81f80010 0x81f80020",
+            fixture_path("relocate.elf") + " --allow-write " + RUN + " 0x81f00000 --forbid-read 0x81f80010 0x81f80020",
             EXIT_HAND_OFF, "fence violations: 0\n", ""},
-        CliCase{"write_fence_on_a_hand_off", fixture_path("relocate.elf") + " --allow-write 0x81800000 0x81eff000",
+        CliCase{"write_fence_on_a_hand_off", fixture_path("relocate.elf") + " --allow-write " + RUN + " 0x81eff000",
             EXIT_FENCE, "fence violations: 4\n  write of 4 bytes at 0x81efffe0", ""},
         CliCase{"read_fence_on_a_hand_off", fixture_path("relocate.elf") + " --forbid-read 0x81f80000 0x81f80004",
             EXIT_FENCE, "fence violations: 1\n  read of 4 bytes at 0x81f80000", ""},
-        CliCase{"read_fence_on_a_halt", fixture_path("console.elf") + " --forbid-read 0x80060000 0x80061000",
+        CliCase{"read_fence_on_a_halt", fixture_path("console.elf") + " --forbid-read " + LOAD + " " + address(LOAD_ADDRESS + 0x1000),
             EXIT_FENCE, "outcome: halt at", "ok\n"},
         CliCase{"missing_file", "/nonexistent/image.elf", EXIT_BAD_INPUT,
             "/nonexistent/image.elf: cannot open", ""},

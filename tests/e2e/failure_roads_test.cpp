@@ -2,6 +2,7 @@
 // kernel and, on refusal, nothing written at LOAD_ADDRESS.
 #include <gtest/gtest.h>
 
+#include "boot/decode.h"
 #include "loader_image.h"
 #include "tests/support/lzma_format.h"
 #include "tests/support/symbol_encoder.h"
@@ -40,7 +41,7 @@ Boot boot_stream(const ScratchDir& dir, const std::string& name, const std::vect
     std::vector<board::AddressRange> allowed = {{RUN_ADDRESS, b.image.stack_top}};
     if (decodes) {
         allowed.push_back({LOAD_ADDRESS, RUN_ADDRESS});
-        allowed.push_back({b.image.stack_top, b.image.stack_top + 4 * (1846 + (768 << 3))});
+        allowed.push_back({b.image.stack_top, b.image.stack_top + 4 * probability_cell_count(1, 2)});
     }
     b.config.allowed_writes = allowed;
     board::Board board(b.config);

@@ -134,7 +134,8 @@ TEST(CompressCommand, AcceptsAKernelOfExactlyTheLimit)
     const std::vector<uint8_t> stream = compress(dir, kernel);
     ASSERT_GE(stream.size(), HEADER_SIZE);
     EXPECT_EQ(std::vector<uint8_t>(stream.begin() + 5, stream.begin() + 13),
-              (std::vector<uint8_t>{0x00, 0x00, 0x7A, 0x01, 0, 0, 0, 0}));
+              (std::vector<uint8_t>{MAX_KERNEL_SIZE & 0xFF, MAX_KERNEL_SIZE >> 8 & 0xFF, MAX_KERNEL_SIZE >> 16 & 0xFF,
+                                    MAX_KERNEL_SIZE >> 24, 0, 0, 0, 0}));
     const SdkDecoding sdk = decode_with_sdk(stream, MAX_KERNEL_SIZE);
     EXPECT_EQ(sdk.result, SZ_OK);
     EXPECT_TRUE(sdk.bytes == std::vector<uint8_t>(MAX_KERNEL_SIZE, 0));
@@ -159,7 +160,7 @@ TEST(CompressEndMarkerCheck, TellsAStreamWithAMarkerApart)
 struct Refusal {
     const char* name;
     std::vector<std::string> (*prepare)(const ScratchDir& dir);
-    const char* problem;
+    std::string problem;
     size_t named_argument;
 };
 
@@ -182,8 +183,7 @@ const Refusal REFUSALS[] = {
          std::filesystem::resize_file(kernel, MAX_KERNEL_SIZE + 1);
          return std::vector{kernel, d.path("out.lzma")};
      },
-     "kernel image is 24772609 bytes (0x17A0001), above the limit of 24772608 bytes "
-     "(0x17A0000)",
+     "kernel image is " + above_the_limit_text(MAX_KERNEL_SIZE + 1),
      0},
     {"output_folder_missing",
      [](const ScratchDir& d) {

@@ -83,13 +83,13 @@ TEST(LinkLayout, WorkedExampleOfAFiveMegabyteStream)
     const std::string code = fixture_object(dir, "code", 0x1600, 9);
     ASSERT_EQ(link(dir, {code, stream_object(dir, 5024570)}, "loader.elf").exit_code, 0);
     const Layout l = layout_of(dir.path("loader.elf"));
-    EXPECT_EQ(l.payload_start, 0x8180160Cu);
-    EXPECT_EQ(l.payload_end, 0x81CCC146u);
-    EXPECT_EQ(l.bss_start, 0x81CCC160u);
-    EXPECT_EQ(l.bss_end, 0x81CCC180u);
-    EXPECT_EQ(l.stack_top, 0x81CCE180u);
-    EXPECT_EQ(symbol_value(dir.path("loader.elf"), "probability_workspace"), 0x81CCE180u);
-    EXPECT_EQ(symbol_value(dir.path("loader.elf"), "variables"), 0x81CCC160u);
+    EXPECT_EQ(l.payload_start, RUN_ADDRESS + 0x160C);
+    EXPECT_EQ(l.payload_end, RUN_ADDRESS + 0x4CC146);
+    EXPECT_EQ(l.bss_start, RUN_ADDRESS + 0x4CC160);
+    EXPECT_EQ(l.bss_end, RUN_ADDRESS + 0x4CC180);
+    EXPECT_EQ(l.stack_top, RUN_ADDRESS + 0x4CE180);
+    EXPECT_EQ(symbol_value(dir.path("loader.elf"), "probability_workspace"), RUN_ADDRESS + 0x4CE180);
+    EXPECT_EQ(symbol_value(dir.path("loader.elf"), "variables"), RUN_ADDRESS + 0x4CC160);
 
     // The raw image: code, strings, three zero bytes, the stream; nothing behind it.
     const std::string bin = dir.path("loader.bin");
@@ -105,20 +105,20 @@ TEST(LinkLayout, WorkedExampleOfAFiveMegabyteStream)
 
 TEST(LinkLayout, VariablesGoOnTheNextCacheLineBehindTheImage)
 {
+    // Offsets from RUN_ADDRESS.
     struct Case {
         uint32_t payload_end, bss_start;
     };
     ScratchDir dir;
     const std::string code = fixture_object(dir, "code", 0x1600, 9);
-    for (Case c : {Case{0x81CCC141, 0x81CCC160}, Case{0x81CCC142, 0x81CCC160},
-                   Case{0x81CCC15F, 0x81CCC160}, Case{0x81CCC160, 0x81CCC160},
-                   Case{0x81CCC161, 0x81CCC180}}) {
-        ASSERT_EQ(link(dir, {code, stream_object(dir, c.payload_end - 0x8180160C)}, "l.elf").exit_code, 0);
+    for (Case c : {Case{0x4CC141, 0x4CC160}, Case{0x4CC142, 0x4CC160}, Case{0x4CC15F, 0x4CC160},
+                   Case{0x4CC160, 0x4CC160}, Case{0x4CC161, 0x4CC180}}) {
+        ASSERT_EQ(link(dir, {code, stream_object(dir, c.payload_end - 0x160C)}, "l.elf").exit_code, 0);
         const Layout l = layout_of(dir.path("l.elf"));
-        EXPECT_EQ(l.payload_end, c.payload_end);
-        EXPECT_EQ(l.bss_start, c.bss_start) << std::hex << c.payload_end;
-        EXPECT_EQ(l.bss_end, c.bss_start + 32);
-        EXPECT_EQ(l.stack_top, c.bss_start + 32 + STACK_SIZE);
+        EXPECT_EQ(l.payload_end, RUN_ADDRESS + c.payload_end);
+        EXPECT_EQ(l.bss_start, RUN_ADDRESS + c.bss_start) << std::hex << c.payload_end;
+        EXPECT_EQ(l.bss_end, RUN_ADDRESS + c.bss_start + 32);
+        EXPECT_EQ(l.stack_top, RUN_ADDRESS + c.bss_start + 32 + STACK_SIZE);
     }
 }
 
@@ -179,7 +179,7 @@ TEST(ImageBuild, RefusesWhatCannotBootWithAMessageAndNoOutput)
         {"missing kernel", "--kernel", dir.path("nothing.bin"), dir.path("out1"), "no such file"},
         {"a folder as kernel", "--kernel", dir.path("a folder"), dir.path("out2"), "is a directory"},
         {"empty kernel", "--kernel", empty, dir.path("out3"), "empty"},
-        {"kernel above the limit", "--kernel", too_big, dir.path("out4"), "24772608"},
+        {"kernel above the limit", "--kernel", too_big, dir.path("out4"), std::to_string(MAX_KERNEL_SIZE)},
         {"stream shorter than its header", "--stream", short_stream, dir.path("out5"), "shorter than the 13-byte"},
         {"missing stream", "--stream", dir.path("nothing.lzma"), dir.path("out6"), "no such file"},
         {"output folder below a file", "--stream", good_stream, a_file + "/out", "cannot"},
@@ -268,9 +268,9 @@ TEST(ImageBuild, RefusesStreamsAndKernelsTheLoaderCannotStartAndLeavesTheOutputA
          {all_ones, "does not record its size", "KERNEL="}},
         {"a stream of decoded size 0", false, {"--stream", zero}, {zero, "decoded size 0"}},
         {"a stream one byte above the limit", false, {"--stream", above},
-         {above, "24772609", "overwrite the running loader"}},
+         {above, std::to_string(MAX_KERNEL_SIZE + 1), "overwrite the running loader"}},
         {"a stream above the limit in its low half alone", false, {"--stream", low_half_above},
-         {low_half_above, "24772609"}},
+         {low_half_above, std::to_string(MAX_KERNEL_SIZE + 1)}},
         {"an ELF file as kernel", false, {"--kernel", vmlinux}, {vmlinux, "ELF", "objcopy -O binary"}},
         {"both a kernel and a stream", true, {"KERNEL=" + kernel, "STREAM=" + good_stream},
          {kernel, good_stream, "both"}},

@@ -38,7 +38,7 @@ struct Refusal {
     const char* name;
     // Prepares the folder and gives the two arguments.
     std::vector<std::string> (*prepare)(const ScratchDir& dir);
-    const char* problem;   // in the message, behind the file's name
+    std::string problem; // in the message, behind the file's name
     size_t named_argument; // the argument the message names
 };
 
@@ -61,7 +61,7 @@ const Refusal REFUSALS[] = {
          std::filesystem::resize_file(input, MAX_KERNEL_SIZE + 1);
          return std::vector{input, d.path("out.elf")};
      },
-     "raw image is 24772609 bytes (0x17A0001), above the limit of 24772608 bytes (0x17A0000)", 0},
+     "raw image is " + above_the_limit_text(MAX_KERNEL_SIZE + 1), 0},
     {"output_folder_missing",
      [](const ScratchDir& d) {
          return std::vector{d.write("loader.bin", patterned_bytes(8)),

@@ -24,13 +24,8 @@ const std::map<std::string, std::string>& target_build()
 
 ImageBuild build_image(const std::string& kind, const std::string& input, const std::string& out_dir)
 {
-    const auto& t = target_build();
-    std::vector<std::string> args = {
-        std::string("TOOLS=") + IMAGE_TOOLS_DIR,
-        "LINK_SCRIPT=" + t.at("LINK_SCRIPT"),
-        "LOADER_OBJECTS=" + t.at("LOADER_OBJECTS"),
-        "CROSS_COMPILE=" + t.at("CROSS_COMPILE"),
-        "bash", BUILD_IMAGE_SCRIPT, kind, input, "--out", out_dir,
+    const std::vector<std::string> args = {
+        "bash", BUILD_IMAGE_SCRIPT, "--manifest", IMAGE_ENV_PATH, "--tools", IMAGE_TOOLS_DIR, kind, input, "--out", out_dir,
     };
     ImageBuild b{run_process("/usr/bin/env", args), out_dir + "/loader.elf", out_dir + "/loader.bin",
                  out_dir + "/loader.debug.elf", out_dir + "/loader.map"};

@@ -1,7 +1,10 @@
 #include "tests/support/tool_process.h"
 
+#include "image/constants.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -133,4 +136,13 @@ std::vector<uint8_t> patterned_bytes(size_t size)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<uint8_t>(i % 251 + 1);
     return bytes;
+}
+
+std::string above_the_limit_text(uint64_t size)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%llu bytes (0x%llX), above the limit of %u bytes (0x%X)",
+                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(size), MAX_KERNEL_SIZE,
+                  MAX_KERNEL_SIZE);
+    return text;
 }

@@ -36,6 +36,10 @@ private:
 
 std::vector<uint8_t> read_bytes(const std::string& path);
 
+// "Above the limit" as the tools word it for `size` bytes against the kernel's limit, MAX_KERNEL_SIZE:
+// "24772609 bytes (0x17A0001), above the limit of 24772608 bytes (0x17A0000)".
+std::string above_the_limit_text(uint64_t size);
+
 // Bytes that repeat only every 251, so that a shifted or reordered copy shows.
 std::vector<uint8_t> patterned_bytes(size_t size);
 
