@@ -78,11 +78,11 @@ $(TOOLCHAIN_CMD): FORCE | deps
 
 $(TARGET_BUILD)/%.o: %.cpp Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CXX,$<)$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -c $< -o $@
+	$(call step,CXX,$<)$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -MP -c $< -o $@
 
 $(TARGET_BUILD)/%.o: %.S Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,AS,$<)$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -c $< -o $@
+	$(call step,AS,$<)$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -MP -c $< -o $@
 
 $(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
@@ -104,7 +104,7 @@ target-files: $(LOADER_OBJECTS) $(LINK_SCRIPT) $(IMAGE_ENV)
 # Every symbol that a loader object needs must be defined by the loader itself: by another of its
 # objects or by its link script.
 check-target: target
-	$(call step,CHECK,undefined symbols)bash scripts/check-undefined.sh $(TARGET_NM) image/loader.ld.S \
+	$(call step,CHECK,undefined symbols)bash scripts/check-undefined.sh $(TARGET_NM) layout/loader.ld.S \
 	  $(LOADER_OBJECTS)
 
 # The manifest of the target build: what the image build, the benchmark and the tests take of
@@ -116,7 +116,7 @@ $(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT) $(TOOLCHAIN_CMD)
 	  "TARGET_CXXFLAGS=$(TARGET_CXXFLAGS)" "TARGET_ASFLAGS=$(TARGET_ASFLAGS)" \
 	  "DECODE_CPPFLAGS=$(DECODE_CPPFLAGS)" "LZMA_SDK_SOURCE=$(LZMA_SDK_DIR)/$(LZMA_SDK_SOURCE)" > $@
 
-$(LINK_SCRIPT): image/loader.ld.S image/constants.h image/outside_image.ld.h $(PREPROCESS_LD) $(TOOLCHAIN_CMD)
+$(LINK_SCRIPT): layout/loader.ld.S layout/constants.h layout/outside_image.ld.h $(PREPROCESS_LD) $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
 	$(call step,CPP,$@)$(call preprocess_ld,$<,$@)
 
@@ -173,7 +173,7 @@ distclean: clean
 	$(call step,CLEAN,$(BUILD) with what was downloaded)rm -rf -- $(BUILD)
 
 # The help's one address, as the constants give it.
-help: LOADER_LOAD_ADDRESS = $(shell sed -n 's/^\#define LOADER_LOAD_ADDRESS[[:space:]]*//p' image/constants.h)
+help: LOADER_LOAD_ADDRESS = $(shell sed -n 's/^\#define LOADER_LOAD_ADDRESS[[:space:]]*//p' layout/constants.h)
 help:
 	@echo 'Targets:'
 	@echo '  boot          build an image (default: the sample kernel) and boot it on the emulated board'

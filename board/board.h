@@ -10,7 +10,7 @@
 #include "board/address.h"
 #include "board/instruction.h"
 #include "board/uart.h"
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/mips/cp0.h"
 
 #include <array>

@@ -7,8 +7,8 @@
 #include "boot/variables.h"
 #include "boot/write_back.h"
 #include "console/printf.h"
-#include "image/constants.h"
-#include "image/layout.h"
+#include "layout/constants.h"
+#include "layout/layout.h"
 #include "platform/hardware.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "boot/write_back.h"
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/hardware.h"
 
 void write_back_kernel(uint32_t address, uint32_t size)

@@ -1,6 +1,6 @@
 #include "console/uart.h"
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/hardware.h"
 
 namespace {

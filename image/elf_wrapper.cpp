@@ -1,6 +1,6 @@
 #include "image/elf_wrapper.h"
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "image/elf_format.h"
 #include "image/file_io.h"
 

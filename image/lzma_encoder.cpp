@@ -1,6 +1,6 @@
 #include "image/lzma_encoder.h"
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "image/file_io.h"
 #include "image/liblzma_encoder.h"
 #include "image/lzma_settings.h"

@@ -6,9 +6,9 @@
 // workspace_bytes (what the decoder's probability cells take from STACK_TOP upward).
 #include "boot/decode.h"
 #include "boot/properties.h"
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "image/file_io.h"
-#include "image/layout.h"
+#include "layout/layout.h"
 #include "image/lzma_settings.h"
 
 #include <array>

@@ -2,7 +2,7 @@
  * image. Until the jump at the end this runs at that load address, so it uses registers only and
  * branches relative to the program counter; absolute addresses serve only as data. */
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/mips/cp0.h"
 
 /* The Status bits that start-up clears: interrupts off, no exception or error level, kernel mode. */

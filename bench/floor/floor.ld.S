@@ -1,7 +1,7 @@
 /* Layout of the floor program, at the loader's run address as the loader's decoder runs: code,
  * strings, the stream, then its few variables, an 8 KiB stack and the decoder's cells. */
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 OUTPUT_FORMAT("elf32-tradbigmips")
 OUTPUT_ARCH(mips)
@@ -38,7 +38,7 @@ SECTIONS
 		*(.data .data.* .sdata .sdata.* .got .got.* .ctors .dtors .init_array* .fini_array*)
 	}
 
-#include "image/outside_image.ld.h"
+#include "layout/outside_image.ld.h"
 }
 
 ASSERT(SIZEOF(.forbidden) == 0, "the floor program must not need initialised data")

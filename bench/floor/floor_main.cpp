@@ -4,7 +4,7 @@
 #include <LzmaDec.h>
 #include <stdint.h>
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 extern "C" {
 extern const uint8_t floor_stream[];

@@ -16,8 +16,8 @@ SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
 SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
 # The toolchain and the flags the sample kernel was built with.
 SAMPLE_KERNEL_CMD := $(SAMPLE_KERNEL_OUT)/toolchain.cmd
-# image/constants.h and what it includes.
-SAMPLE_KERNEL_HEADERS := image/constants.h platform/uart.h platform/mips/segments.h
+# layout/constants.h and what it includes.
+SAMPLE_KERNEL_HEADERS := layout/constants.h platform/uart.h platform/mips/segments.h
 
 SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
 SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \

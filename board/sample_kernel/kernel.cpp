@@ -1,7 +1,7 @@
 // The sample kernel's report: the registers it was entered with and a checksum of its own image,
 // so that a boot test can see that the loader handed over the right words and decoded every byte.
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 #include <stdint.h>
 

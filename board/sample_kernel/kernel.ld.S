@@ -1,7 +1,7 @@
 /* The sample kernel, linked where kernels are entered. Its image is code and read-only data
  * only, so that it is still what the loader decoded when it checksums itself. */
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 OUTPUT_ARCH(mips)
 ENTRY(kernel_entry)

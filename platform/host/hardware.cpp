@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/host/machine.h"
 
 namespace platform::host {

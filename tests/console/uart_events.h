@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "platform/host/machine.h"
 
 namespace console_test {

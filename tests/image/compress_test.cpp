@@ -1,5 +1,5 @@
 // The compress command: streams that decode to the kernel, their header, and the refusals.
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "tests/support/sdk_allocator.h"
 #include "tests/support/tool_process.h"
 

@@ -1,5 +1,5 @@
 // The image file as wrap_loader_image writes it, read back field by field.
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "image/elf_reader.h"
 #include "image/elf_wrapper.h"
 #include "tests/support/tool_process.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "tests/support/image_builder.h"
 #include "tests/support/lzma_format.h"
 

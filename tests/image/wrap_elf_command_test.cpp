@@ -1,5 +1,5 @@
 // The wrap_elf command: its output, its refusals, and binutils' reading of the file it writes.
-#include "image/constants.h"
+#include "layout/constants.h"
 #include "image/elf_wrapper.h"
 #include "tests/support/tool_process.h"
 

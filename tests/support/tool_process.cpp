@@ -1,6 +1,6 @@
 #include "tests/support/tool_process.h"
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 #include <algorithm>
 #include <cerrno>

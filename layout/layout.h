@@ -2,7 +2,7 @@
 
 #include <stdint.h>
 
-// Addresses that follow from the image's size, fixed by the link (image/loader.ld.S). Only their
+// Addresses that follow from the image's size, fixed by the link (layout/loader.ld.S). Only their
 // addresses have a meaning.
 extern "C" {
 extern const uint8_t PAYLOAD_START[];        // first byte of the .lzma stream

@@ -1,10 +1,10 @@
 /* The chosen constants of the build. Everything else in the memory layout follows from these and
- * from the image's size, and is computed by the link (image/loader.ld.S).
+ * from the image's size, and is computed by the link (layout/loader.ld.S).
  *
  * This file is read by C++, by the assembler and by the link script's preprocessor, so the values
  * are plain macros; C++ code uses the constexpr names below. */
-#ifndef IMAGE_CONSTANTS_H
-#define IMAGE_CONSTANTS_H
+#ifndef LAYOUT_CONSTANTS_H
+#define LAYOUT_CONSTANTS_H
 
 #include "platform/mips/segments.h"
 #include "platform/uart.h"

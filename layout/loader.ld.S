@@ -3,7 +3,7 @@
  * on the next cache line: the eight variables, the stack, then the decoder's cells. The link is
  * redone for every stream, since these addresses follow from its length. */
 
-#include "image/constants.h"
+#include "layout/constants.h"
 
 OUTPUT_FORMAT("elf32-tradbigmips")
 OUTPUT_ARCH(mips)
@@ -43,7 +43,7 @@ SECTIONS
 		*(.rodata .rodata.* .got .got.* .lit4 .lit8 .ctors .dtors .init_array* .fini_array*)
 	}
 
-#include "image/outside_image.ld.h"
+#include "layout/outside_image.ld.h"
 }
 
 ASSERT(SIZEOF(.forbidden) == 0, "initialised data, tables or other variables would land in the loader image")
