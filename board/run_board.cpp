@@ -7,19 +7,41 @@
 #include "board/hex.h"
 #include "board/run_board_options.h"
 
+#include "image/elf_reader.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
 
 using namespace board;
 
-// The loader's stack for an image of `size` bytes at RUN_ADDRESS: its variables start at the
-// first 32-byte boundary after the image, the stack lies directly above them.
-AddressRange loader_stack(uint32_t size)
+// The loader's stack as the link fixed it, [BSS_END, STACK_TOP), from the loader.debug.elf that
+// the image build writes beside the image; none when there is no such file.
+std::optional<AddressRange> linked_loader_stack(const std::string& image)
 {
-    const uint32_t variables = (RUN_ADDRESS + size + CACHE_LINE_SIZE - 1) & ~(CACHE_LINE_SIZE - 1);
-    return {variables + VARIABLES_SIZE, variables + VARIABLES_SIZE + STACK_SIZE};
+    const std::filesystem::path debug_elf = std::filesystem::path(image).parent_path() / "loader.debug.elf";
+    if (!std::filesystem::is_regular_file(debug_elf))
+        return std::nullopt;
+    const std::vector<uint8_t> bytes = read_file(debug_elf.string());
+    std::optional<uint32_t> bss_end, stack_top;
+    try {
+        const ElfFile elf(bytes);
+        for (const ElfSymbol& symbol : elf.symbols()) {
+            const std::string name = elf.symbol_name(symbol);
+            if (name == "BSS_END")
+                bss_end = symbol.value;
+            else if (name == "STACK_TOP")
+                stack_top = symbol.value;
+        }
+    } catch (const ElfError& error) {
+        throw BoardError(debug_elf.string() + ": " + error.what());
+    }
+    if (!bss_end || !stack_top || *bss_end >= *stack_top)
+        throw BoardError(debug_elf.string() + ": no loader stack (BSS_END, STACK_TOP) in its symbols");
+    return AddressRange{*bss_end, *stack_top};
 }
 
 const char* system_op_name(SystemOp op)
@@ -80,7 +102,7 @@ void print_summary(const RunResult& result, const BoardConfig& config, bool stac
     const WriteWatch& stack = followed ? result.hand_off->stack : result.stack;
     if (config.stack_range) {
         const AddressRange range = *config.stack_range;
-        const char* origin = stack_derived ? ", the loader's for this image size" : "";
+        const char* origin = stack_derived ? ", the loader's, from loader.debug.elf" : "";
         if (stack.written)
             std::fprintf(stderr, "stack used: %u bytes (lowest write %s in [%s, %s)%s)\n",
                 range.end - stack.lowest, hex(stack.lowest).c_str(), hex(range.begin).c_str(),
@@ -150,8 +172,8 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> file = read_file(options.image);
         bool stack_derived = false;
         if (!options.config.stack_range && !options.raw_address) {
-            options.config.stack_range = loader_stack(read_load_segment(file, options.image).memory_size);
-            stack_derived = true;
+            options.config.stack_range = linked_loader_stack(options.image);
+            stack_derived = options.config.stack_range.has_value();
         }
         Board board(options.config);
         if (options.raw_address)

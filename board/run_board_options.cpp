@@ -27,7 +27,7 @@ std::string run_board_usage()
           "  --phase-boundary ADDRESS phase 2 starts at the first instruction at or above it (default "
           "0x%08x)\n"
           "  --stack-range LO HI      report the lowest address written in [LO, HI)\n"
-          "                           (default for an ELF image: the loader's stack for the image's size)\n"
+          "                           (default: the loader's stack, from the loader.debug.elf beside the image)\n"
           "  --output-range LO HI     bytes decoded are counted in [LO, HI) (default 0x%08x 0x%08x)\n"
           "  --record LO HI           record coprocessor-0 writes, cache operations, sync and ehb\n"
           "                           executed in [LO, HI)\n"
