@@ -157,7 +157,7 @@ host: host-configure
 
 # The short fuzzing and benchmark runs come first, so that the test runner's summary ends the
 # output.
-test: check-target host fuzz-smoke bench-smoke
+test: check-target host fuzz-smoke bench-smoke parallel-smoke
 	$(Q)cd $(HOST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # What was downloaded (the benchmark's Debian kernel, $(BUILD)/bench/debian) stays; the images
@@ -185,6 +185,7 @@ help:
 	@echo '  host-tools    only compress, wrap_elf, stream_header and run_board'
 	@echo '  fuzz          host fuzzing, FUZZ_SECONDS per fuzzer; fuzz-smoke: about 20 s each'
 	@echo '  bench         boot and build costs into $(BUILD)/bench/results.json; bench-smoke: 1 MB'
+	@echo '  parallel-smoke two image builds at once on a fresh build folder (part of test)'
 	@echo '  deps          install the Debian packages the build needs'
 	@echo '  clean         remove what the build made, keeping what was downloaded'
 	@echo '  distclean     remove $(BUILD) entirely'
@@ -199,6 +200,13 @@ help:
 	@echo '  BOARD_FLAGS="..."   run_board'"'"'s options for boot (run_board --help)'
 	@echo '  FUZZ_SECONDS=N      seconds per fuzzer for fuzz (default 60)'
 	@echo '  JOBS=N              parallel jobs of the host build, fuzzing and tests (default: all cores)'
+
+# Two image builds at once, into different O= folders on a fresh build folder, as two users of
+# one checkout start them: the shared build steps must take turns (one trial; the script takes
+# more).
+.PHONY: parallel-smoke
+parallel-smoke: | deps
+	$(call step,TEST,two image builds at once on a fresh $(BUILD)/parallel)bash scripts/parallel-images.sh 1 $(BUILD)/parallel
 
 # Host fuzzing of the decoding step and the formatting engine (clang, libFuzzer); fails on any
 # finding. FUZZ_SECONDS=N per fuzzer for `fuzz` (default 60); `fuzz-smoke` runs about 20 s each.

@@ -4,6 +4,8 @@
 # build steps the two share must take turns for this to hold. Each trial builds everything.
 #   parallel-images.sh [TRIALS] [FOLDER]        FOLDER: default build/parallel
 set -euo pipefail
+# Two independent builds, as two users start them, not parts of a calling make's build.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 trials=${1:-5}
 cd "$(dirname "$0")/.."
