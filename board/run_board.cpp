@@ -26,22 +26,17 @@ std::optional<AddressRange> linked_loader_stack(const std::string& image)
     if (!std::filesystem::is_regular_file(debug_elf))
         return std::nullopt;
     const std::vector<uint8_t> bytes = read_file(debug_elf.string());
-    std::optional<uint32_t> bss_end, stack_top;
+    std::optional<ElfSymbol> bss_end, stack_top;
     try {
         const ElfFile elf(bytes);
-        for (const ElfSymbol& symbol : elf.symbols()) {
-            const std::string name = elf.symbol_name(symbol);
-            if (name == "BSS_END")
-                bss_end = symbol.value;
-            else if (name == "STACK_TOP")
-                stack_top = symbol.value;
-        }
+        bss_end = elf.find_symbol("BSS_END");
+        stack_top = elf.find_symbol("STACK_TOP");
     } catch (const ElfError& error) {
         throw BoardError(debug_elf.string() + ": " + error.what());
     }
-    if (!bss_end || !stack_top || *bss_end >= *stack_top)
+    if (!bss_end || !stack_top || bss_end->value >= stack_top->value)
         throw BoardError(debug_elf.string() + ": no loader stack (BSS_END, STACK_TOP) in its symbols");
-    return AddressRange{*bss_end, *stack_top};
+    return AddressRange{bss_end->value, stack_top->value};
 }
 
 const char* system_op_name(SystemOp op)

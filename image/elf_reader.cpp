@@ -217,3 +217,12 @@ std::string ElfFile::symbol_name(const ElfSymbol& symbol) const
         throw ElfError("no symbol table");
     return string_at(table->link, symbol.name);
 }
+
+std::optional<ElfSymbol> ElfFile::find_symbol(const std::string& name) const
+{
+    for (const ElfSymbol& symbol : symbols()) {
+        if (symbol_name(symbol) == name)
+            return symbol;
+    }
+    return std::nullopt;
+}

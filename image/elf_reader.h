@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,8 @@ public:
     std::vector<ElfSymbol> symbols() const;
     // The symbol's name from the string table that the symbol table links to.
     std::string symbol_name(const ElfSymbol& symbol) const;
+    // The first symbol of that name, as the link wrote it (C++ names mangled); none if absent.
+    std::optional<ElfSymbol> find_symbol(const std::string& name) const;
 
     std::span<const uint8_t> bytes() const { return bytes_; }
 

@@ -17,21 +17,11 @@ using namespace decode_test;
 
 constexpr Properties PROPERTIES{1, 2, 2};
 
-// A function's code in a linked file, from the cross nm's value and size.
+// A function's code in a linked file.
 board::AddressRange function_code(const std::string& elf, const std::string& name)
 {
-    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS_COMPILE") + "nm", "-S", elf});
-    std::istringstream lines(nm.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string value, size, type, symbol;
-        if (fields >> value >> size >> type >> symbol && symbol == name) {
-            const auto begin = static_cast<uint32_t>(std::stoull(value.substr(value.size() - 8), nullptr, 16));
-            return {begin, begin + static_cast<uint32_t>(std::stoul(size, nullptr, 16))};
-        }
-    }
-    ADD_FAILURE() << name << " not found in " << elf;
-    return {};
+    const ElfSymbol symbol = find_symbol(elf, name);
+    return {symbol.value, symbol.value + symbol.size};
 }
 
 TEST(StreamEnd, NothingAtOrPastTheEndOfTheStreamIsRead)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 const std::map<std::string, std::string>& target_build()
 {
@@ -45,13 +44,20 @@ ToolRun make_image(const std::vector<std::string>& variables, const std::string&
     return run_process("/usr/bin/env", args);
 }
 
+ElfSymbol find_symbol(const std::string& elf, const std::string& name)
+{
+    std::optional<ElfSymbol> symbol;
+    try {
+        symbol = ElfFile(read_bytes(elf)).find_symbol(name);
+    } catch (const ElfError& error) {
+        ADD_FAILURE() << elf << ": " << error.what();
+    }
+    if (!symbol)
+        ADD_FAILURE() << name << " not found in " << elf;
+    return symbol.value_or(ElfSymbol{});
+}
+
 uint32_t symbol_value(const std::string& elf, const std::string& name)
 {
-    const ToolRun nm = run_process("/usr/bin/env", {target_build().at("CROSS_COMPILE") + "nm", elf});
-    std::istringstream lines(nm.out);
-    for (std::string value, type, symbol; lines >> value >> type >> symbol;)
-        if (symbol == name)
-            return static_cast<uint32_t>(std::stoull(value.substr(value.size() - 8), nullptr, 16));
-    ADD_FAILURE() << name << " not found in " << elf;
-    return 0;
+    return find_symbol(elf, name).value;
 }

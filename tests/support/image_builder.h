@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/elf_reader.h"
 #include "tests/support/tool_process.h"
 
 struct ImageBuild {
@@ -20,7 +21,8 @@ ImageBuild build_image(const std::string& kind, const std::string& input, const 
 // `variables` (such as "KERNEL=file") on its command line and O=out_dir.
 ToolRun make_image(const std::vector<std::string>& variables, const std::string& out_dir);
 
-// The value of a symbol of a linked file, through the cross nm (0 and a failure if absent).
+// A symbol of a linked file, by its name as the link wrote it (zero and a failure if absent).
+ElfSymbol find_symbol(const std::string& elf, const std::string& name);
 uint32_t symbol_value(const std::string& elf, const std::string& name);
 
 // The target build's settings (LINK_SCRIPT, LOADER_OBJECTS, CROSS_COMPILE).
