@@ -10,20 +10,11 @@
 #error "console_printf relies on the O32 calling convention"
 #endif
 
-namespace {
-
-template <typename A, typename B>
-constexpr bool same_type = false;
-template <typename A>
-constexpr bool same_type<A, A> = true;
-
-} // namespace
-
 // On O32 the caller reserves 16 bytes at its stack pointer for a0-a3, and the fifth argument
 // word on follows them. va_start stores a1-a3 into that area, so that they stand right before
 // the words that came on the stack, and the va_list is a plain pointer to the first of them:
 // the argument words, as one array.
-static_assert(same_type<va_list, void*>, "the O32 va_list is a plain pointer to the argument words");
+static_assert(__is_same(va_list, void*), "the O32 va_list is a plain pointer to the argument words");
 
 extern "C" void console_printf(const char* format, ...)
 {
