@@ -78,11 +78,11 @@ $(TOOLCHAIN_CMD): FORCE | deps
 
 $(TARGET_BUILD)/%.o: %.cpp Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CXX,$<)$(TARGET_CXX) $(TARGET_CXXFLAGS) -MMD -MP -c $< -o $@
+	$(call step,CXX,$<)$(TARGET_CXX) $(TARGET_CXXFLAGS) $(call depfile_flags,$@) -c $< -o $@
 
 $(TARGET_BUILD)/%.o: %.S Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,AS,$<)$(TARGET_CC) $(TARGET_ASFLAGS) -MMD -MP -c $< -o $@
+	$(call step,AS,$<)$(TARGET_CC) $(TARGET_ASFLAGS) $(call depfile_flags,$@) -c $< -o $@
 
 $(TARGET_BUILD)/lzma/%.o: $(LZMA_SDK_DIR)/%.c Makefile $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
@@ -116,9 +116,10 @@ $(IMAGE_ENV): $(LOADER_OBJECTS) $(LINK_SCRIPT) $(TOOLCHAIN_CMD)
 	  "TARGET_CXXFLAGS=$(TARGET_CXXFLAGS)" "TARGET_ASFLAGS=$(TARGET_ASFLAGS)" \
 	  "DECODE_CPPFLAGS=$(DECODE_CPPFLAGS)" "LZMA_SDK_SOURCE=$(LZMA_SDK_DIR)/$(LZMA_SDK_SOURCE)" > $@
 
-$(LINK_SCRIPT): layout/loader.ld.S layout/constants.h layout/outside_image.ld.h $(PREPROCESS_LD) $(TOOLCHAIN_CMD)
+# What it includes comes from its dependency file, as for the objects.
+$(LINK_SCRIPT): layout/loader.ld.S Makefile $(PREPROCESS_LD) $(TOOLCHAIN_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CPP,$@)$(call preprocess_ld,$<,$@)
+	$(call step,CPP,$@)$(call preprocess_ld,$<,$@,$(call depfile_flags,$@))
 
 image-target:
 	$(call target_locked,$(if $(call image_given,KERNEL)$(call image_given,STREAM),,sample-kernel))

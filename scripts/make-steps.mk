@@ -29,6 +29,10 @@ check_cross = $(Q)for tool in $(1); do command -v "$(CROSS_COMPILE)$$tool" > /de
 PREPROCESS_LD := scripts/preprocess-ld.sh
 preprocess_ld = bash $(PREPROCESS_LD) $(CROSS_COMPILE)gcc $(1) $(2) $(3)
 
+# $(call depfile_flags,OUTPUT): the compiler writes OUTPUT.d, the headers that OUTPUT was made
+# from; a header that is gone later leaves a rule of its own instead of breaking the build.
+depfile_flags = -MMD -MP -MT $(1) -MF $(1).d
+
 # $(call write_if_changed,'LINE'...): the recipe of a settings record (a FORCE rule): rewrites
 # $@ only when its lines change, so that what depends on it is rebuilt exactly then.
 write_if_changed = $(Q)mkdir -p $(dir $@) && printf '%s\n' $(1) > $@.$$$$ && \

@@ -16,8 +16,6 @@ SAMPLE_KERNEL_ELF := $(SAMPLE_KERNEL_OUT)/sample_kernel.elf
 SAMPLE_KERNEL_OBJECTS := $(SAMPLE_KERNEL_OUT)/entry.o $(SAMPLE_KERNEL_OUT)/kernel.o
 # The toolchain and the flags the sample kernel was built with.
 SAMPLE_KERNEL_CMD := $(SAMPLE_KERNEL_OUT)/toolchain.cmd
-# layout/constants.h and what it includes.
-SAMPLE_KERNEL_HEADERS := layout/constants.h platform/uart.h platform/mips/segments.h
 
 SAMPLE_KERNEL_TARGET_FLAGS := -EB -march=mips32r2 -mno-abicalls -fno-pic -G0 -msoft-float -I.
 SAMPLE_KERNEL_CXXFLAGS := $(SAMPLE_KERNEL_TARGET_FLAGS) -std=c++20 -O2 -ffreestanding -fno-exceptions \
@@ -32,14 +30,14 @@ $(SAMPLE_KERNEL_OUT)/entry.o: $(SAMPLE_KERNEL_DIR)/entry.S $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
 	$(call step,AS,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_TARGET_FLAGS) -c $< -o $@
 
-$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp $(SAMPLE_KERNEL_HEADERS) $(SAMPLE_KERNEL_CMD)
+# What the sources include comes from their dependency files.
+$(SAMPLE_KERNEL_OUT)/kernel.o: $(SAMPLE_KERNEL_DIR)/kernel.cpp $(SAMPLE_KERNEL_DIR)/build.mk $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CXX,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_CXXFLAGS) -c $< -o $@
+	$(call step,CXX,$<)$(CROSS_COMPILE)gcc $(SAMPLE_KERNEL_CXXFLAGS) $(call depfile_flags,$@) -c $< -o $@
 
-$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_HEADERS) $(PREPROCESS_LD) \
-  $(SAMPLE_KERNEL_CMD)
+$(SAMPLE_KERNEL_OUT)/kernel.ld: $(SAMPLE_KERNEL_DIR)/kernel.ld.S $(SAMPLE_KERNEL_DIR)/build.mk $(PREPROCESS_LD) $(SAMPLE_KERNEL_CMD)
 	$(Q)mkdir -p $(dir $@)
-	$(call step,CPP,$@)$(call preprocess_ld,$<,$@)
+	$(call step,CPP,$@)$(call preprocess_ld,$<,$@,$(call depfile_flags,$@))
 
 $(SAMPLE_KERNEL_ELF): $(SAMPLE_KERNEL_OBJECTS) $(SAMPLE_KERNEL_OUT)/kernel.ld
 	$(call step,LD,$@)$(CROSS_COMPILE)ld -EB -T $(SAMPLE_KERNEL_OUT)/kernel.ld --orphan-handling=error -o $@ $(SAMPLE_KERNEL_OBJECTS)
@@ -50,6 +48,8 @@ $(SAMPLE_KERNEL_BIN): $(SAMPLE_KERNEL_ELF)
 
 .PHONY: sample-kernel
 sample-kernel: $(SAMPLE_KERNEL_BIN)
+
+-include $(wildcard $(SAMPLE_KERNEL_OUT)/*.d)
 
 # Including this file leaves the including Makefile's default goal as it was.
 .DEFAULT_GOAL := $(sample_kernel_saved_goal)
