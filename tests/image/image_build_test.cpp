@@ -217,9 +217,7 @@ TEST(ImageBuild, BuildsAStreamTheLoaderWillRefuseButWarns)
 // a link, which is all that these streams are built for.
 std::vector<uint8_t> stream_with_size(uint8_t properties, uint64_t size)
 {
-    std::vector<uint8_t> s = {properties, 0x00, 0x00, 0x80, 0x00};
-    for (int i = 0; i < 8; ++i)
-        s.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    std::vector<uint8_t> s = decode_test::lzma_header(properties, size);
     s.resize(s.size() + 40, 0x5A);
     return s;
 }
