@@ -1,5 +1,6 @@
 // run_board: console on stdout, summary on stderr, and an exit code for each outcome.
 
+#include "board/hex.h"
 #include "board/run_board_options.h"
 #include "fixtures.h"
 
@@ -58,15 +59,9 @@ struct CliCase {
 
 class RunBoard : public testing::TestWithParam<CliCase> { };
 
-// An address as run_board's options take it and its summary prints it.
-std::string address(uint32_t value)
-{
-    char text[11];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
-const std::string LOAD = address(LOAD_ADDRESS);
-const std::string RUN = address(RUN_ADDRESS);
+// Addresses as run_board's options take them and its summary prints them.
+const std::string LOAD = hex(LOAD_ADDRESS);
+const std::string RUN = hex(RUN_ADDRESS);
 
 TEST_P(RunBoard, ExitsWithTheOutcomesCode)
 {
@@ -91,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunBoard,
         CliCase{"raw_kernel", "--raw " + LOAD + " " + sample_kernel_path() + " --args 1 2 3 4",
             EXIT_HALT, "instructions: ", "kernel: a0=00000001 a1=00000002 a2=00000003 a3=00000004"},
         CliCase{"recording",
-            fixture_path("relocate.elf") + " --record " + LOAD + " " + address(LOAD_ADDRESS + 16)
+            fixture_path("relocate.elf") + " --record " + LOAD + " " + hex(LOAD_ADDRESS + 16)
                 + " --mfc0 12 0 0x400004",
             EXIT_HAND_OFF, "  " + LOAD + " mtc0 $18,0 0x00000000\n", ""},
         CliCase{"fences_kept",
@@ -101,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunBoard,
             EXIT_FENCE, "fence violations: 4\n  write of 4 bytes at 0x81efffe0", ""},
         CliCase{"read_fence_on_a_hand_off", fixture_path("relocate.elf") + " --forbid-read 0x81f80000 0x81f80004",
             EXIT_FENCE, "fence violations: 1\n  read of 4 bytes at 0x81f80000", ""},
-        CliCase{"read_fence_on_a_halt", fixture_path("console.elf") + " --forbid-read " + LOAD + " " + address(LOAD_ADDRESS + 0x1000),
+        CliCase{"read_fence_on_a_halt", fixture_path("console.elf") + " --forbid-read " + LOAD + " " + hex(LOAD_ADDRESS + 0x1000),
             EXIT_FENCE, "outcome: halt at", "ok\n"},
         CliCase{"missing_file", "/nonexistent/image.elf", EXIT_BAD_INPUT,
             "/nonexistent/image.elf: cannot open", ""},
